@@ -26,7 +26,7 @@
 #include "platform/Paths.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QApplication>
 #include <QCheckBox>

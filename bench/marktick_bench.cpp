@@ -8,7 +8,7 @@
 //   build/bin/bench_marktick [ticks=2000]
 
 #include "BenchSupport.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/FileOps.h"
@@ -16,7 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

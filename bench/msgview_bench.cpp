@@ -9,7 +9,7 @@
 //   build/bin/bench_msgview [records=100000] [runs=5] [plain|locked]
 
 #include "LogGenerator.h"
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "common/TextScramble.h"
 #include "msglog/LogView.h"
 #include "msglog/MessageSearch.h"
@@ -17,8 +17,8 @@
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
-#include "startup/IniFile.h"
+#include "core/AppContext.h"
+#include "core/IniFile.h"
 #include "BenchSupport.h"
 
 #include <QApplication>

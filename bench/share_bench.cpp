@@ -18,7 +18,7 @@
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/SharedClaim.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCoreApplication>
 #include <QDir>

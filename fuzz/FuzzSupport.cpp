@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

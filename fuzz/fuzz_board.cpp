@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "board/BoardFile.h"
-#include "board/BoardState.h"
+#include "core/BoardState.h"
 #include "editors/EditedListFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

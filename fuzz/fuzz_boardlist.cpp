@@ -4,8 +4,8 @@
 
 #include "board/BoardAccess.h"
 #include "editors/EditedListFiles.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,9 +3,9 @@
 #include "FuzzSupport.h"
 
 #include "editors/EditedListFiles.h"
-#include "ftp/FtpList.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
+#include "core/FtpList.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,9 +2,9 @@
 // missing and unusable ones written back with their defaults.
 #include "FuzzSupport.h"
 
-#include "startup/AppContext.h"
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 #include <QFileInfo>
 

@@ -7,14 +7,14 @@
 #include "board/BoardFile.h"
 #include "common/TextScramble.h"
 #include "editors/EditedListFiles.h"
-#include "ftp/FtpList.h"
+#include "core/FtpList.h"
 #include "memo/DayMemo.h"
 #include "messaging/MessageFile.h"
 #include "msglog/MessageLog.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
-#include "startup/IniFile.h"
+#include "core/AppContext.h"
+#include "core/IniFile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "board/BoardAccess.h"
 #include "platform/InputActivity.h"
 #include "platform/TextCodec.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <limits>
 #include <memory>

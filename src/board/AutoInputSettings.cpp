@@ -2,8 +2,8 @@
 
 #include "common/TypedNumber.h"
 
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 namespace {
 constexpr int kDestination[AutoInputSettings::PairCount] = {58, 59, 67, 105, 107};

@@ -7,8 +7,8 @@
 #include "platform/SharedClaim.h"
 #include "platform/SharedFile.h"
 #include "platform/TextCodec.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 
 #include <QList>
 #include <QString>

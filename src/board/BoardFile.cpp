@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "board/BoardState.h"
+#include "core/BoardState.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextCodec.h"
 

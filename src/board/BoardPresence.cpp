@@ -1,10 +1,10 @@
 #include "board/BoardPresence.h"
 
-#include "board/BoardRow.h"
-#include "board/BoardState.h"
+#include "core/BoardRow.h"
+#include "core/BoardState.h"
 #include "board/ReturnDue.h"
 #include "platform/Clock.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 BoardPresence::BoardPresence(AppContext& ctx) : m_ctx(ctx)
 {

@@ -1,7 +1,7 @@
 #include "board/WhereaboutsBoxes.h"
 
 #include "board/WhereaboutsLists.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QComboBox>
 

@@ -1,12 +1,12 @@
 #include "board/frmAutoInput.h"
 
 #include "board/AutoInputSettings.h"
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "board/WhereaboutsBoxes.h"
-#include "dialogs/ButtonRow.h"
+#include "core/ButtonRow.h"
 #include "platform/InputActivity.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

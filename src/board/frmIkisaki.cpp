@@ -1,14 +1,14 @@
 #include "board/frmIkisaki.h"
 
 #include "board/BoardAccess.h"
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "board/OtherWhereabouts.h"
 #include "board/WhereaboutsBoxes.h"
 #include "board/WhereaboutsLists.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>

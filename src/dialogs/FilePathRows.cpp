@@ -1,7 +1,7 @@
 #include "dialogs/FilePathRows.h"
 
 #include "platform/Paths.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include <QDialog>
 #include <QGridLayout>

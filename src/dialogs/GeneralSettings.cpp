@@ -2,8 +2,8 @@
 
 #include "common/TypedNumber.h"
 
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 GeneralSettings GeneralSettings::load(const Settings& s)
 {

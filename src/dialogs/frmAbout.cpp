@@ -1,8 +1,8 @@
 #include "dialogs/frmAbout.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
-#include "startup/Version.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
+#include "core/Version.h"
 
 #include <QApplication>
 #include <QLabel>

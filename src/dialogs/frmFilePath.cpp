@@ -1,13 +1,13 @@
 #include "dialogs/frmFilePath.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "dialogs/FilePathRows.h"
 #include "platform/FileDialog.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

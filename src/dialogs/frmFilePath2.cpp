@@ -1,12 +1,12 @@
 #include "dialogs/frmFilePath2.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "dialogs/FilePathRows.h"
 #include "platform/FileDialog.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QGridLayout>
 #include <QLabel>

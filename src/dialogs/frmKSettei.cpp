@@ -1,13 +1,13 @@
 #include "dialogs/frmKSettei.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "dialogs/GeneralSettings.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/HotKeyEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/SelectOnEntry.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

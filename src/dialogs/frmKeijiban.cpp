@@ -1,10 +1,10 @@
 #include "dialogs/frmKeijiban.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

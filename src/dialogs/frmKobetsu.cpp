@@ -1,12 +1,12 @@
 #include "dialogs/frmKobetsu.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "dialogs/PersonalListFile.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

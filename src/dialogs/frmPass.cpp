@@ -1,10 +1,10 @@
 #include "dialogs/frmPass.h"
 
-#include "dialogs/ButtonRow.h"
+#include "core/ButtonRow.h"
 #include "dialogs/frmUser.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

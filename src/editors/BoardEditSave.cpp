@@ -1,12 +1,12 @@
 #include "editors/BoardEditSave.h"
 
 #include "board/BoardFile.h"
-#include "board/BoardState.h"
+#include "core/BoardState.h"
 #include "editors/ListEditorCore.h"
 #include "platform/SharedClaim.h"
 #include "platform/SharedFile.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/BoardAccess.h"
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "editors/EditedListFiles.h"
 
-#include "ftp/FtpList.h"
+#include "core/FtpList.h"
 #include "platform/QuotedCsv.h"
 #include "platform/SharedClaim.h"
 #include "platform/SharedFile.h"
 #include "platform/TextFile.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "editors/ListEditorCore.h"
 
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 
 #include <QFileInfo>
 

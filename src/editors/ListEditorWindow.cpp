@@ -1,11 +1,11 @@
 #include "editors/ListEditorWindow.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
+#include "core/SharedRoutines.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FtpList.h"
+#include "core/FtpList.h"
 #include "platform/SharedClaim.h"
 
 #include <QByteArray>

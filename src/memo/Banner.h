@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memo/BannerServer.h"
+#include "core/BannerServer.h"
 
 #include <QImage>
 #include <QString>

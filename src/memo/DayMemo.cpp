@@ -7,7 +7,7 @@
 #include "platform/SharedFile.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include <QRegularExpression>
 

@@ -1,14 +1,14 @@
 #include "memo/frmInfomation.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "ftp/frmInetMsg.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QDesktopServices>
 #include <QEvent>

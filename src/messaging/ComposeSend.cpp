@@ -5,8 +5,8 @@
 #include "messaging/MessageFile.h"
 #include "messaging/MessageSender.h"
 #include "msglog/MessageLog.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QDate>
 

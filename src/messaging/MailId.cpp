@@ -3,7 +3,7 @@
 #include "messaging/MailNames.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 namespace MailId {
 

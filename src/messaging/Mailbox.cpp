@@ -4,7 +4,7 @@
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/SharedFile.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QFile>
 #include <QFileInfo>

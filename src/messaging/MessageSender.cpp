@@ -5,8 +5,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SharedFile.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <cerrno>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "common/TypedNumber.h"
 
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 namespace MessageSettings {
 

@@ -1,8 +1,8 @@
 #include "messaging/MessageWindowParts.h"
 
 #include "messaging/TemplateList.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "messaging/PendingListWindow.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/frmMessage2.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/SharedFile.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QDateTime>
 

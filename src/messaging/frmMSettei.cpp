@@ -1,11 +1,11 @@
 #include "messaging/frmMSettei.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/MessageSettings.h"
 #include "messaging/MessageWindowParts.h"
 #include "platform/MessageBox.h"
 #include "platform/SelectOnEntry.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

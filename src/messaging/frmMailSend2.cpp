@@ -1,10 +1,10 @@
 #include "messaging/frmMailSend2.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/ComposeSend.h"
 #include "messaging/MessageWindowParts.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

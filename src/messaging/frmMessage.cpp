@@ -1,6 +1,6 @@
 #include "messaging/frmMessage.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/ComposeSend.h"
 #include "messaging/MailNames.h"
 #include "messaging/frmMailSend2.h"
@@ -12,8 +12,8 @@
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "messaging/frmMessage2.h"
 
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

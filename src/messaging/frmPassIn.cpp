@@ -1,6 +1,6 @@
 #include "messaging/frmPassIn.h"
 
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "messaging/frmReceive.h"
 
 #include "messaging/MailNames.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 frmReceive::frmReceive(AppContext& ctx, MainHost& main)
     : PendingListWindow(ctx, main, QStringLiteral("frmReceive"), QStringLiteral("未受信メッセージ一覧"),

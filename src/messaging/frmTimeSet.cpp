@@ -2,7 +2,7 @@
 
 #include "messaging/ComposeSend.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "messaging/frmUnsent.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/MailNames.h"
 #include "messaging/ScheduledMail.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 frmUnsent::frmUnsent(AppContext& ctx, MainHost& main)
     : PendingListWindow(ctx, main, QStringLiteral("frmUnsent"), QStringLiteral("未送信メッセージ一覧"),

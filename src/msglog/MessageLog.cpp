@@ -5,8 +5,8 @@
 #include "platform/MessageBox.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QFile>
 

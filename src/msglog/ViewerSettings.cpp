@@ -1,7 +1,7 @@
 #include "msglog/ViewerSettings.h"
 
 #include "platform/SystemColors.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "msglog/frmKensaku.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "msglog/frmMsgView.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

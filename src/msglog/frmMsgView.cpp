@@ -1,6 +1,6 @@
 #include "msglog/frmMsgView.h"
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "msglog/MessageDisplay.h"
 #include "msglog/frmBar.h"
 #include "msglog/frmKensaku.h"
@@ -8,9 +8,9 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "msglog/frmPass2.h"
 
-#include "dialogs/ButtonRow.h"
+#include "core/ButtonRow.h"
 #include "platform/MessageBox.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "msglog/frmPrint.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Printing.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

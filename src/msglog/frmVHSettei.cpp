@@ -1,13 +1,13 @@
 #include "msglog/frmVHSettei.h"
 
-#include "board/MainHost.h"
-#include "dialogs/ButtonRow.h"
+#include "core/MainHost.h"
+#include "core/ButtonRow.h"
 #include "msglog/ViewerSettings.h"
 #include "platform/ColorFontDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QFocusEvent>
 #include <QFrame>

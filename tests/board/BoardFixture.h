@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/BoardFile.h"
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "support/SharedPlace.h"

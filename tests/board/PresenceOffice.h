@@ -5,7 +5,7 @@
 // and 鈴木一郎 (an older copy: logged in, no heartbeat), a board list and a
 // mail place, and a refresh every two seconds run by hand.
 #include "board/Heartbeat.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/Paths.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"

@@ -2,7 +2,7 @@
 
 #include "BoardFixture.h"
 #include "board/BoardFile.h"
-#include "board/BoardState.h"
+#include "core/BoardState.h"
 #include "platform/TextCodec.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "PresenceOffice.h"
 #include "board/BoardAccess.h"
 #include "board/Heartbeat.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/QuotedCsv.h"

@@ -7,7 +7,7 @@
 #include "board/OtherWhereabouts.h"
 #include "board/frmAutoInput.h"
 #include "board/frmIkisaki.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/FileOps.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"

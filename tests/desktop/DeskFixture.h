@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"
 #include "support/TestContext.h"

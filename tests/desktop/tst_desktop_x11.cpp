@@ -2,8 +2,8 @@
 // trayer around it): the tray icon embedded in the notification area, clicks
 // on it, the hot key pressed through the X server, and the shaped mail mark
 // on screen.
-#include "board/frmIcon.h"
-#include "board/frmMain.h"
+#include "messaging/frmIcon.h"
+#include "app/frmMain.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"

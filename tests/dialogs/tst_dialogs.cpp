@@ -1,5 +1,5 @@
 #include "board/BoardAccess.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "dialogs/frmFilePath.h"
 #include "dialogs/frmFilePath2.h"
 #include "dialogs/frmKeijiban.h"

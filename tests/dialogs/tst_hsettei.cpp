@@ -3,7 +3,7 @@
 #include "dialogs/DisplaySettings.h"
 #include "dialogs/frmHSettei.h"
 #include "platform/SystemColors.h"
-#include "startup/IniFile.h"
+#include "core/IniFile.h"
 #include "support/Controls.h"
 #include "support/RecordingHost.h"
 #include "support/TestContext.h"

@@ -1,12 +1,12 @@
 // The general settings dialog over a loaded main window: the two interval
 // checks, what is stored, the timers and the hot key.
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "dialogs/GeneralSettings.h"
 #include "dialogs/frmKSettei.h"
 #include "platform/FileOps.h"
 #include "platform/HotKeyCode.h"
 #include "platform/HotKeyEdit.h"
-#include "startup/IniFile.h"
+#include "core/IniFile.h"
 #include "support/Controls.h"
 #include "support/TestContext.h"
 #include "support/TestMain.h"

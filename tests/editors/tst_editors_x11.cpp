@@ -1,11 +1,11 @@
 // The board list editor with the real open and save dialogs on a real X
 // display: the list is opened and saved through them, and over an existing
 // list only the editor's own question comes (the dialog asks nothing).
-#include "dialogs/frmKLEdit.h"
+#include "editors/frmKLEdit.h"
 #include "platform/FileDialog.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 #include "support/Controls.h"
 #include "support/FakeMainHost.h"
 #include "support/FixedClock.h"

@@ -1,6 +1,6 @@
 // FTP transfers against a real FTP server (pyftpdlib) on a loopback address of
 // the test's own, port 21, and the synchronisation run over the FTP list.
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "ftp/FtpSync.h"
 #include "platform/FileOps.h"
 #include "platform/FtpClient.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memo/BannerServer.h"
+#include "core/BannerServer.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"

@@ -8,7 +8,7 @@
 #include "platform/SharedFile.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 #include "support/TestContext.h"
 
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 #pragma once
 
 // A user of the office in the two-user messaging tests.
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "messaging/MessageFile.h"
 #include "messaging/MessageSender.h"
 #include "messaging/frmMessage.h"
 #include "messaging/frmPassIn.h"
 #include "platform/FileOps.h"
-#include "startup/SharedRoutines.h"
-#include "startup/StartupSequence.h"
+#include "core/SharedRoutines.h"
+#include "app/StartupSequence.h"
 #include "support/TestContext.h"
 
 #include <QApplication>

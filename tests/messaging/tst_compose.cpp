@@ -1,7 +1,7 @@
 // The composing window driven by control name: lists, addressees, templates,
 // colours, the send end to end, its refusals, and the e-mail button.
 #include "board/BoardAccess.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "messaging/ComposeSend.h"
 #include "messaging/MailNames.h"
 #include "messaging/MailtoLink.h"
@@ -15,7 +15,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 #include "support/FileSizeCap.h"
 #include "support/Controls.h"
 #include "support/TestContext.h"

@@ -15,7 +15,7 @@
 #include "messaging/frmTimeSet.h"
 #include "messaging/frmUnsent.h"
 #include "msglog/MessageLog.h"
-#include "board/frmIcon.h"
+#include "messaging/frmIcon.h"
 #include "common/TextScramble.h"
 #include "platform/Paths.h"
 #include "support/Controls.h"

@@ -17,7 +17,7 @@
 #include "platform/SystemColors.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "startup/IniFile.h"
+#include "core/IniFile.h"
 #include "support/Controls.h"
 #include "support/FakeMainHost.h"
 #include "support/TestContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 
 #include <QList>
 #include <QWidget>

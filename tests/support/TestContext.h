@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 #include "support/FakeHotKey.h"
 #include "support/FakeInputActivity.h"
 #include "support/FixedClock.h"

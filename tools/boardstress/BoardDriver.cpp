@@ -40,7 +40,7 @@
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/SharedClaim.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 #include "ToolServices.h" // NoFileDialog
 
 #include <QCommandLineParser>

@@ -35,9 +35,9 @@
 #include "platform/Paths.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
-#include "startup/AppContext.h"
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

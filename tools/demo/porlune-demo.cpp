@@ -9,8 +9,8 @@
 #include "platform/Paths.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextFile.h"
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,8 +13,8 @@
 #include "msglog/MessageLog.h"
 #include "platform/Clock.h"
 #include "platform/FileOps.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 
 #include "board/BoardAccess.h"
 #include "board/GridHeader.h"
@@ -6,7 +6,7 @@
 #include "messaging/MessageNotice.h"
 #include "board/WhereaboutsLists.h"
 #include "board/frmAutoInput.h"
-#include "board/frmIcon.h"
+#include "messaging/frmIcon.h"
 #include "board/frmIkisaki.h"
 #include "messaging/MailNames.h"
 #include "messaging/Mailbox.h"
@@ -22,11 +22,11 @@
 #include "dialogs/frmFilePath.h"
 #include "ftp/FtpSync.h"
 #include "dialogs/frmFilePath2.h"
-#include "dialogs/frmKFEdit.h"
-#include "dialogs/frmKLEdit.h"
+#include "editors/frmKFEdit.h"
+#include "editors/frmKLEdit.h"
 #include "dialogs/frmHSettei.h"
 #include "dialogs/frmKeijiban.h"
-#include "ftp/frmFTPEdit.h"
+#include "editors/frmFTPEdit.h"
 #include "dialogs/frmKSettei.h"
 #include "dialogs/frmKobetsu.h"
 #include "dialogs/frmUser.h"
@@ -42,9 +42,9 @@
 #include "platform/SystemColors.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
-#include "startup/Version.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
+#include "core/Version.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "board/BoardAccess.h"
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "dialogs/frmUser.h"
 #include "msglog/MessageLog.h"
 #include "msglog/frmMsgView.h"

@@ -1,4 +1,4 @@
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include "platform/ColorFontDialogs.h"
 #include "platform/FtpClient.h"

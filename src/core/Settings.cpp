@@ -1,5 +1,5 @@
-#include "startup/Settings.h"
-#include "startup/SharedRoutines.h"
+#include "core/Settings.h"
+#include "core/SharedRoutines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "startup/StartupSequence.h"
+#include "app/StartupSequence.h"
 
-#include "ftp/FtpList.h"
+#include "core/FtpList.h"
 #include "platform/FileOps.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 StartupSequence::StartupSequence(const QString& programFolder, const Services& services)
     : m_programFolder(programFolder), m_services(services)

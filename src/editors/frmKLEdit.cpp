@@ -1,10 +1,10 @@
-#include "dialogs/frmKLEdit.h"
+#include "editors/frmKLEdit.h"
 
-#include "board/BoardState.h"
+#include "core/BoardState.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
+#include "core/SharedRoutines.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

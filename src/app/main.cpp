@@ -1,4 +1,4 @@
-#include "board/frmMain.h"
+#include "app/frmMain.h"
 #include "memo/frmInfomation.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
@@ -6,7 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ShutdownSignal.h"
 #include "platform/StartTrace.h"
-#include "startup/StartupSequence.h"
+#include "app/StartupSequence.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "board/frmIcon.h"
+#include "messaging/frmIcon.h"
 
 #include "platform/TrayIcon.h"
 

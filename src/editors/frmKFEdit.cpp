@@ -1,11 +1,11 @@
-#include "dialogs/frmKFEdit.h"
+#include "editors/frmKFEdit.h"
 
 #include "board/BoardAccess.h"
-#include "board/BoardRow.h"
-#include "board/BoardState.h"
+#include "core/BoardRow.h"
+#include "core/BoardState.h"
 #include "editors/BoardEditSave.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QFileInfo>
 #include <QFormLayout>

@@ -1,12 +1,12 @@
-#include "ftp/FtpList.h"
+#include "core/FtpList.h"
 
 #include "platform/MessageBox.h"
 #include "platform/QuotedCsv.h"
 #include "platform/SharedClaim.h"
 #include "platform/SharedFile.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "board/BoardState.h"
-#include "ftp/FtpList.h"
+#include "core/BoardState.h"
+#include "core/FtpList.h"
 #include "platform/MessageBox.h"
-#include "memo/BannerServer.h"
-#include "startup/IniFile.h"
-#include "startup/Settings.h"
+#include "core/BannerServer.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 #include <QString>
 

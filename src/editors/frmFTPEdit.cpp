@@ -1,9 +1,9 @@
-#include "ftp/frmFTPEdit.h"
+#include "editors/frmFTPEdit.h"
 
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/Settings.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/Settings.h"
+#include "core/SharedRoutines.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 #include "platform/FileOps.h"
 #include "platform/SharedClaim.h"
 

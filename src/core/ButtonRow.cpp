@@ -1,4 +1,4 @@
-#include "dialogs/ButtonRow.h"
+#include "core/ButtonRow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

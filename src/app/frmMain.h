@@ -2,7 +2,7 @@
 
 #include "board/AbsenceWatch.h"
 #include "board/BoardPresence.h"
-#include "board/MainHost.h"
+#include "core/MainHost.h"
 #include "messaging/ScheduledMail.h"
 
 #include "platform/FileOps.h"

@@ -1,4 +1,4 @@
-#include "startup/SharedRoutines.h"
+#include "core/SharedRoutines.h"
 
 #include "platform/Clock.h"
 #include "platform/FileOps.h"

@@ -1,9 +1,9 @@
-#include "startup/IniFile.h"
+#include "core/IniFile.h"
 
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
-#include "startup/Settings.h"
-#include "startup/SharedRoutines.h"
+#include "core/Settings.h"
+#include "core/SharedRoutines.h"
 
 #include <QFile>
 
