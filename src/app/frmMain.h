@@ -1,11 +1,13 @@
 #pragma once
 
 #include "board/AbsenceWatch.h"
-#include "board/BoardPresence.h"
+#include "board/BoardGrid.h"
+#include "board/BoardView.h"
+#include "board/WhereaboutsBar.h"
 #include "core/MainHost.h"
+#include "messaging/MailAttention.h"
+#include "messaging/MessagePoll.h"
 #include "messaging/ScheduledMail.h"
-
-#include "platform/FileOps.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,7 +26,6 @@ class QLabel;
 class QDialog;
 class QMenu;
 class QPushButton;
-class QTableWidget;
 class QWidget;
 
 // The program's one permanent window: the board grid, the boxes and the button
@@ -115,7 +116,7 @@ public:
     void endProgram() override;
     const AbsenceWatch& absenceWatch() const { return m_absence; }
     // Heartbeats, overdue returns and the shared places' state.
-    const BoardPresence& presence() const { return *m_presence; }
+    const BoardPresence& presence() const { return m_view->presence(); }
 
     // Shared-file work under way in this copy (an update cycle or a group
     // switch waiting on a busy board, a message poll between two messages lets
@@ -163,8 +164,6 @@ private:
     void buildMenus();
     QAction* addItem(QMenu* menu, const QString& caption, const char* name, bool enabled = true);
     void loadLists();
-    void fillGroupBox(const struct GroupBoxItems& groups);
-    void applyColumnWidths();
     void mnuHCol_Click(int index);
     void mnuMeadoCopy_Click();
     void mnuEndSet_Click();
@@ -174,15 +173,8 @@ private:
     void mnuMassage_Click();
     void mnuHokaSet_Click();
     void mnuAutoInput_Click();
-    // The board table entry of the group box's selected item, as the group
-    // switch finds it.
-    int selectedBoardIndex() const;
-    void DataGrid1_MouseDown(const QPoint& pos);
-    void showGridMenu(const QPoint& globalPos);
     bool handleKey(QKeyEvent* event);
     void updateCaptionTime();
-    // The presence marks on the rows shown and the status line under the grid.
-    void applyRowMarks();
     void layoutControls();
     void saveLayout();
     void restartTimers();
@@ -190,13 +182,10 @@ private:
     AppContext& m_ctx;
 
     QWidget* m_cbr1 = nullptr;
-    QWidget* m_cbr2 = nullptr;
-    std::array<QWidget*, 3> m_bands {};
+    WhereaboutsBar* m_cbr2 = nullptr; // destination, return, set button
     QComboBox* cboGroup = nullptr;
-    QComboBox* cboIkisaki = nullptr;
-    QComboBox* cboModori = nullptr;
-    QPushButton* cmdSettei = nullptr;
-    QTableWidget* DataGrid1 = nullptr;
+    BoardGrid* DataGrid1 = nullptr;
+    BoardView* m_view = nullptr; // the group switch, the grid's fill and marks
 
     QMenu* m_popup1 = nullptr; // tray menu "ポップアップ１"
     QMenu* m_popup2 = nullptr; // grid menu "ポップアップ２"
@@ -207,18 +196,11 @@ private:
 
     // Window state.
     bool m_wasMinimized = false;
-    bool m_forceRedraw = false;
-    bool m_currentReadOnly = false;
     bool m_unloaded = false;
     bool m_endWatch = false; // the bound on an end asked for by the system runs
     static constexpr int kEndBySystemLimitSeconds = 10;
     bool m_loading = false;       // Form_Load is under way
     bool m_unloadPending = false; // an unload asked for during a board change
-    QPoint m_lastRightClick;
-    Fs::FileStamp m_shownStamp; // of the board the grid was filled from last
-    QList<QPointer<class frmMessage>> m_messages;
-    bool m_polling = false;
-    int m_groupSwitches = 0; // group switches under way (their waits let ticks run)
     int m_timer1Count = 0;
     int m_timer4Count = 0;
     bool m_dispatchHeld = false; // the list of waiting messages is open
@@ -227,17 +209,13 @@ private:
     std::unique_ptr<FtpSync> m_ftpSync; // the FTP run (its worker), made at the first run
     int m_timer6Count = 0;
     AbsenceWatch m_absence;
-    std::unique_ptr<BoardPresence> m_presence;
     QLabel* lblStatus = nullptr; // the status line under the grid
-    // The list item of the grid row right-clicked last; -1: the header.
-    int m_rightClickItem = -1;
-    QString m_rightClickName; // the name that row showed
 
-    // Tray icon, hot key and mail mark.
-    bool messageWindowOpen() const;
+    MessagePoll m_poll;
+    MailAttention m_attention; // the mail mark and the tray blink
+
+    // Tray icon and hot key.
     void trayIcon_RightClick(const QPoint& globalPos);
     bool canHideFromView() const;
-    QPointer<frmIcon> m_frmIcon;
     QPointer<class frmMsgView> m_viewer;
-    int m_trayPicture = 0; // picture of the tray icon shown now (0 or 1)
 };

@@ -1,13 +1,16 @@
 #include "board/WhereaboutsLists.h"
 
-#include "board/BoardRow.h"
+#include "core/BoardRow.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -67,4 +70,16 @@ bool appendWhereaboutsLog(AppContext& ctx, const QString& line, const QString& p
         return false;
     }
     return true;
+}
+
+void openWhereaboutsLog(AppContext& ctx)
+{
+    const QString path = ctx.settings().text(33);
+    if (FileExists(path) == 0) {
+        ctx.msgBox().stop(QStringLiteral("行き先ログファイルが見つかりません\n"
+                                         "[ファイル]-[個別ファイルの場所の設定]を確認してください"),
+                          QStringLiteral("ファイルが見つかりません"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

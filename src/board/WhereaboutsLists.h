@@ -25,3 +25,7 @@ QString otherWhereaboutsLogLine(const QString& dateTime, const BoardRow& row);
 // window's own).
 bool appendWhereaboutsLog(AppContext& ctx, const QString& line,
                           const QString& procedure = QStringLiteral("(frmMain_cmdSettei_Click"));
+
+// Opens the whereabouts log (setting 33) with the desktop's program for it; a
+// missing log is refused with a box.
+void openWhereaboutsLog(AppContext& ctx);

@@ -10,8 +10,8 @@
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,6 +58,17 @@ QString sendErrorTitle()
 }
 
 } // namespace
+
+bool frmMailSend::mayOpen(AppContext& ctx)
+{
+    const Settings& s = ctx.settings();
+    if (s.text(SettingNo::UserName).isEmpty() || s.text(SettingNo::MailPlace).trimmed().isEmpty()) {
+        ctx.msgBox().show({QStringLiteral("ユーザ名もしくは、メールの置き場所が正しく設定されていません。"),
+                           QStringLiteral("メッセージ作成エラー"), MsgIcon::Stop, MsgButtons::Ok, 0, true});
+        return false;
+    }
+    return true;
+}
 
 frmMailSend::frmMailSend(AppContext& ctx, QWidget* parent, Origin origin)
     : QDialog(parent), m_ctx(ctx), m_origin(origin)

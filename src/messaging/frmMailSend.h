@@ -33,6 +33,10 @@ public:
 
     frmMailSend(AppContext& ctx, QWidget* parent, Origin origin);
 
+    // The window needs a name to send under and a mail place to send to:
+    // without them it is refused with a box. True when it may open.
+    static bool mayOpen(AppContext& ctx);
+
     void cboGroup_Click();
     void lstName_ItemCheck(int list, int entry);
     void chkAll_Click();

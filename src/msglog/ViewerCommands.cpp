@@ -2,13 +2,14 @@
 
 #include "msglog/LogRewrite.h"
 #include "msglog/frmBar.h"
+#include "core/MainHost.h"
 #include "msglog/frmMsgView.h"
 #include "msglog/frmPass2.h"
 #include "msglog/frmPrint.h"
 #include "msglog/frmVHSettei.h"
 #include "platform/MessageBox.h"
-#include "startup/AppContext.h"
-#include "startup/SharedRoutines.h"
+#include "core/AppContext.h"
+#include "core/SharedRoutines.h"
 
 namespace {
 
@@ -36,6 +37,29 @@ private:
 };
 
 } // namespace
+
+frmMsgView* ViewerCommands::openViewer(AppContext& ctx, MainHost& host, frmMsgView* open)
+{
+    if (open) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    if (!frmMsgView::canOpenLog(ctx.settings().text(SettingNo::MessageLog))) {
+        host.pauseMessageTimers();
+        ctx.msgBox().show({QStringLiteral("メッセージログファイルが見つかりません\n"
+                                          "正しい、メッセージログファイルの場所を指定して下さい"),
+                           QStringLiteral("メッセージログ読み込みエラー"), MsgIcon::Stop, MsgButtons::Ok, 0, true});
+        host.resumeMessageTimers();
+        return nullptr;
+    }
+    auto* viewer = new frmMsgView(ctx, host);
+    new ViewerCommands(ctx, host, *viewer); // a child of the viewer
+    viewer->Form_Load();
+    viewer->show();
+    return viewer;
+}
 
 ViewerCommands::ViewerCommands(AppContext& ctx, MainHost& host, frmMsgView& viewer)
     : QObject(&viewer), m_ctx(ctx), m_host(host), m_viewer(viewer)

@@ -18,6 +18,12 @@ class ViewerCommands : public QObject
 public:
     ViewerCommands(AppContext& ctx, MainHost& host, frmMsgView& viewer);
 
+    // The viewer as the main window's menu opens it: one at a time (the open
+    // one, when there is one, comes to the front and is returned); a log that
+    // cannot be read is refused with a box while the message timers wait; a
+    // new viewer gets its commands and is loaded and shown. Null when refused.
+    static frmMsgView* openViewer(AppContext& ctx, MainHost& host, frmMsgView* open);
+
     void DG_Delete();
     void DG_Return();
     void DG_Delete2();
