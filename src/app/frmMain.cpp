@@ -126,12 +126,17 @@ QString frmMain::captionBase() const
     return mainCaption();
 }
 
-QAction* frmMain::addItem(QMenu* menu, const QString& caption, const char* name, bool enabled)
+void frmMain::addItems(QMenu* menu, std::initializer_list<MenuItem> items)
 {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setEnabled(enabled);
-    return a;
+    for (const MenuItem& item : items) {
+        if (!item.caption) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromUtf16(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        connect(a, &QAction::triggered, this, item.run);
+    }
 }
 
 void frmMain::buildControls()
@@ -187,28 +192,34 @@ void frmMain::buildControls()
 
 void frmMain::buildMenus()
 {
+    // The menu table: caption, object name, what the item runs; a row of
+    // nulls is a separator.
+    const MenuItem separator {nullptr, nullptr, {}};
     QMenuBar* bar = menuBar();
+    auto menu = [bar](const QString& caption, const char* name) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto popup = [this](const QString& caption, const char* name) {
+        auto* m = new QMenu(caption, this);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
 
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    connect(addItem(file, QStringLiteral("共有ファイルの場所の設定"), "mnuKyoyu"), &QAction::triggered, this,
-            [this] { openDialog<frmFilePath>(); });
-    connect(addItem(file, QStringLiteral("個別ファイルの場所の設定"), "mnuKobetsuF"), &QAction::triggered, this,
-            [this] { openDialog<frmFilePath2>(); });
-    file->addSeparator();
-    connect(addItem(file, QStringLiteral("メッセージビューワ起動"), "mnuMview"), &QAction::triggered, this,
-            &frmMain::mnuMview_Click);
-    connect(addItem(file, QStringLiteral("メッセージログを見る"), "mnuMLog"), &QAction::triggered, this,
-            &frmMain::mnuMLog_Click);
-    connect(addItem(file, QStringLiteral("行き先ログを見る"), "mnuGoLog"), &QAction::triggered, this,
-            &frmMain::mnuGoLog_Click);
-    file->addSeparator();
-    connect(addItem(file, QStringLiteral("Porluneを終了する"), "mnuEnd"), &QAction::triggered, this,
-            &frmMain::unload);
+    addItems(menu(QStringLiteral("ファイル"), "mnuFile"), {
+        {u"共有ファイルの場所の設定", "mnuKyoyu", [this] { openDialog<frmFilePath>(); }},
+        {u"個別ファイルの場所の設定", "mnuKobetsuF", [this] { openDialog<frmFilePath2>(); }},
+        separator,
+        {u"メッセージビューワ起動", "mnuMview", [this] { mnuMview_Click(); }},
+        {u"メッセージログを見る", "mnuMLog", [this] { mnuMLog_Click(); }},
+        {u"行き先ログを見る", "mnuGoLog", [this] { openWhereaboutsLog(m_ctx); }},
+        separator,
+        {u"Porluneを終了する", "mnuEnd", [this] { unload(); }},
+    });
 
-    QMenu* view = bar->addMenu(QStringLiteral("表示"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    for (int i = 0; i < 7; ++i) {
+    QMenu* view = menu(QStringLiteral("表示"), "mnuView");
+    for (int i = 0; i < BoardGrid::ColumnCount; ++i) {
         QAction* a = view->addAction(QString::fromUtf16(BoardGrid::column(i).menuCaption));
         a->setObjectName(QStringLiteral("mnuHCol%1").arg(i));
         a->setProperty("index", i);
@@ -216,19 +227,17 @@ void frmMain::buildMenus()
         connect(a, &QAction::triggered, this, [this, i] { mnuHCol_Click(i); });
         mnuHCol[std::size_t(i)] = a;
     }
-    view->addSeparator();
-    connect(addItem(view, QStringLiteral("未受信ﾒｯｾｰｼﾞ一覧"), "mnuReceive"), &QAction::triggered, this,
-            [this] { openDialog<frmReceive>(); });
-    connect(addItem(view, QStringLiteral("未送信メッセージ一覧"), "mnuUnsent"), &QAction::triggered, this,
-            [this] { openDialog<frmUnsent>(); });
-    view->addSeparator();
-    connect(addItem(view, QStringLiteral("今日は何の日？"), "mnuNani"), &QAction::triggered, this,
-            [this] { openDialog<frmInfomation>(); });
+    addItems(view, {
+        separator,
+        {u"未受信ﾒｯｾｰｼﾞ一覧", "mnuReceive", [this] { openDialog<frmReceive>(); }},
+        {u"未送信メッセージ一覧", "mnuUnsent", [this] { openDialog<frmUnsent>(); }},
+        separator,
+        {u"今日は何の日？", "mnuNani", [this] { openDialog<frmInfomation>(); }},
+    });
 
     QAction* massage = bar->addAction(QStringLiteral("ﾒｯｾｰｼﾞ"));
     massage->setObjectName(QStringLiteral("mnuMassage"));
     connect(massage, &QAction::triggered, this, &frmMain::mnuMassage_Click);
-
     QAction* update = bar->addAction(QStringLiteral("更新"));
     update->setObjectName(QStringLiteral("mnuUpdate"));
     connect(update, &QAction::triggered, this, [this] {
@@ -236,61 +245,52 @@ void frmMain::buildMenus()
         cboGroup_Click();
     });
 
-    QMenu* settings = bar->addMenu(QStringLiteral("設定"));
-    settings->setObjectName(QStringLiteral("mnuSettei"));
-    connect(addItem(settings, QStringLiteral("ユーザ情報"), "mnuUser"), &QAction::triggered, this,
-            [this] { openDialog<frmUser>(); });
-    connect(addItem(settings, QStringLiteral("基本設定"), "mnuBasic"), &QAction::triggered, this,
-            [this] { openDialog<frmKSettei>(); });
-    connect(addItem(settings, QStringLiteral("掲示板の選択"), "mnuBanSel"), &QAction::triggered, this,
-            [this] { openDialog<frmKeijiban>(); });
-    connect(addItem(settings, QStringLiteral("個別入力"), "mnuKobetsu"), &QAction::triggered, this,
-            [this] { openDialog<frmKobetsu>(); });
-    connect(addItem(settings, QStringLiteral("自動入力"), "mnuAutoInput"), &QAction::triggered, this,
-            &frmMain::mnuAutoInput_Click);
-    connect(addItem(settings, QStringLiteral("メッセージ"), "mnuMSettei"), &QAction::triggered, this,
-            [this] { openDialog<frmMSettei>(); });
-    connect(addItem(settings, QStringLiteral("表示設定"), "mnuHyojiS"), &QAction::triggered, this,
-            [this] { openDialog<frmHSettei>(); });
-    settings->addSeparator();
-    mnuEndSet = addItem(settings, QStringLiteral("今日は終了時に自動入力しない"), "mnuEndSet");
+    QMenu* settings = menu(QStringLiteral("設定"), "mnuSettei");
+    addItems(settings, {
+        {u"ユーザ情報", "mnuUser", [this] { openDialog<frmUser>(); }},
+        {u"基本設定", "mnuBasic", [this] { openDialog<frmKSettei>(); }},
+        {u"掲示板の選択", "mnuBanSel", [this] { openDialog<frmKeijiban>(); }},
+        {u"個別入力", "mnuKobetsu", [this] { openDialog<frmKobetsu>(); }},
+        {u"自動入力", "mnuAutoInput", [this] { openDialog<frmAutoInput>(); }},
+        {u"メッセージ", "mnuMSettei", [this] { openDialog<frmMSettei>(); }},
+        {u"表示設定", "mnuHyojiS", [this] { openDialog<frmHSettei>(); }},
+        separator,
+        {u"今日は終了時に自動入力しない", "mnuEndSet", [this] { mnuEndSet_Click(mnuEndSet); }},
+    });
+
+    addItems(menu(QStringLiteral("管理者用"), "mnuKanri"), {
+        {u"掲示板ファイルエディタ", "mnuIkisakiEdit", [this] { openEditor<frmKFEdit>(); }},
+        {u"掲示板リストエディタ", "mnuKeijibanEdit", [this] { openEditor<frmKLEdit>(); }},
+        {u"FTPリストエディタ", "mnuFtpEdit", [this] { openEditor<frmFTPEdit>(); }},
+    });
+
+    addItems(menu(QStringLiteral("ヘルプ"), "mnuHelp"), {
+        {u"目次", "mnuMokuji", [this] { showHelp(11); }},
+        {u"ﾊﾞｰｼﾞｮﾝ情報", "mnuVersion", [this] { openDialog<frmAbout>(); }},
+        {u"作者ﾎｰﾑﾍﾟｰｼﾞへ", "mnuHomePage",
+         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://porlune.example.jp/"))); }},
+    });
+
+    m_popup1 = popup(QStringLiteral("ポップアップ１"), "mnuPopup1");
+    addItems(m_popup1, {
+        {u"メッセージ確認", "mnuMassageCheck", [this] { Timer1_Shori(); }},
+        {u"Porluneを終了する", "mnuP_End", [this] { unload(); }},
+    });
+
+    m_popup2 = popup(QStringLiteral("ポップアップ２"), "mnuPopup2");
+    addItems(m_popup2, {
+        {u"他の人の行き先をセット", "mnuHokaSet", [this] { mnuHokaSet_Click(); }},
+        {u"ﾒｰﾙｱﾄﾞﾚｽをｺﾋﾟｰ", "mnuMeadoCopy", [this] { mnuMeadoCopy_Click(); }},
+        separator,
+        {u"今日は終了時に自動入力しない", "mnuEndSet2", [this] { mnuEndSet_Click(mnuEndSet2); }},
+    });
+
+    mnuEndSet = settings->findChild<QAction*>(QStringLiteral("mnuEndSet"));
+    mnuEndSet2 = m_popup2->findChild<QAction*>(QStringLiteral("mnuEndSet2"));
+    mnuHokaSet = m_popup2->findChild<QAction*>(QStringLiteral("mnuHokaSet"));
     mnuEndSet->setCheckable(true);
-    connect(mnuEndSet, &QAction::triggered, this, &frmMain::mnuEndSet_Click);
-
-    QMenu* admin = bar->addMenu(QStringLiteral("管理者用"));
-    admin->setObjectName(QStringLiteral("mnuKanri"));
-    connect(addItem(admin, QStringLiteral("掲示板ファイルエディタ"), "mnuIkisakiEdit"), &QAction::triggered, this,
-            [this] { openEditor<frmKFEdit>(); });
-    connect(addItem(admin, QStringLiteral("掲示板リストエディタ"), "mnuKeijibanEdit"), &QAction::triggered, this,
-            [this] { openEditor<frmKLEdit>(); });
-    connect(addItem(admin, QStringLiteral("FTPリストエディタ"), "mnuFtpEdit"), &QAction::triggered, this,
-            [this] { openEditor<frmFTPEdit>(); });
-
-    QMenu* help = bar->addMenu(QStringLiteral("ヘルプ"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    connect(addItem(help, QStringLiteral("目次"), "mnuMokuji"), &QAction::triggered, this, [this] { showHelp(11); });
-    connect(addItem(help, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), "mnuVersion"), &QAction::triggered, this,
-            [this] { openDialog<frmAbout>(); });
-    connect(addItem(help, QStringLiteral("作者ﾎｰﾑﾍﾟｰｼﾞへ"), "mnuHomePage"), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://porlune.example.jp/"))); });
-
-    m_popup1 = new QMenu(QStringLiteral("ポップアップ１"), this);
-    m_popup1->setObjectName(QStringLiteral("mnuPopup1"));
-    connect(addItem(m_popup1, QStringLiteral("メッセージ確認"), "mnuMassageCheck"), &QAction::triggered, this,
-            &frmMain::Timer1_Shori);
-    connect(addItem(m_popup1, QStringLiteral("Porluneを終了する"), "mnuP_End"), &QAction::triggered, this,
-            &frmMain::unload);
-
-    m_popup2 = new QMenu(QStringLiteral("ポップアップ２"), this);
-    m_popup2->setObjectName(QStringLiteral("mnuPopup2"));
-    mnuHokaSet = addItem(m_popup2, QStringLiteral("他の人の行き先をセット"), "mnuHokaSet", false);
-    connect(mnuHokaSet, &QAction::triggered, this, &frmMain::mnuHokaSet_Click);
-    connect(addItem(m_popup2, QStringLiteral("ﾒｰﾙｱﾄﾞﾚｽをｺﾋﾟｰ"), "mnuMeadoCopy"), &QAction::triggered, this,
-            &frmMain::mnuMeadoCopy_Click);
-    m_popup2->addSeparator();
-    mnuEndSet2 = addItem(m_popup2, QStringLiteral("今日は終了時に自動入力しない"), "mnuEndSet2");
     mnuEndSet2->setCheckable(true);
-    connect(mnuEndSet2, &QAction::triggered, this, &frmMain::mnuEndSet_Click);
+    mnuHokaSet->setEnabled(false);
 }
 
 void frmMain::Form_Load()
@@ -472,11 +472,6 @@ void frmMain::mnuHokaSet_Click()
     const BoardGrid::RightClick& click = DataGrid1->rightClick();
     frmIkisaki dialog(m_ctx, *this, m_view->selectedBoardIndex(), click.row, click.globalPos, click.name);
     runDialog(dialog);
-}
-
-void frmMain::mnuAutoInput_Click()
-{
-    openDialog<frmAutoInput>();
 }
 
 void frmMain::absenceWatchChanged()
@@ -672,10 +667,10 @@ void frmMain::mnuMeadoCopy_Click()
     redrawBoard();
 }
 
-void frmMain::mnuEndSet_Click()
+void frmMain::mnuEndSet_Click(QAction* item)
 {
-    const bool checked = qobject_cast<QAction*>(sender()) ? qobject_cast<QAction*>(sender())->isChecked()
-                                                          : !mnuEndSet->isChecked();
+    // The item toggled itself; its twin in the other menu follows.
+    const bool checked = item->isChecked();
     mnuEndSet->setChecked(checked);
     mnuEndSet2->setChecked(checked);
 }
@@ -683,11 +678,6 @@ void frmMain::mnuEndSet_Click()
 void frmMain::mnuMLog_Click()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_ctx.settings().text(32)));
-}
-
-void frmMain::mnuGoLog_Click()
-{
-    openWhereaboutsLog(m_ctx);
 }
 
 void frmMain::mnuMview_Click()

@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class FtpSync;
@@ -162,17 +164,20 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    QAction* addItem(QMenu* menu, const QString& caption, const char* name, bool enabled = true);
+    struct MenuItem {
+        const char16_t* caption; // null: a separator
+        const char* name;        // the item's object name
+        std::function<void()> run;
+    };
+    void addItems(QMenu* menu, std::initializer_list<MenuItem> items);
     void loadLists();
     void mnuHCol_Click(int index);
     void mnuMeadoCopy_Click();
-    void mnuEndSet_Click();
-    void mnuGoLog_Click();
+    void mnuEndSet_Click(QAction* item);
     void mnuMLog_Click();
     void mnuMview_Click();
     void mnuMassage_Click();
     void mnuHokaSet_Click();
-    void mnuAutoInput_Click();
     bool handleKey(QKeyEvent* event);
     void updateCaptionTime();
     void layoutControls();
