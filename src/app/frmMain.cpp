@@ -300,7 +300,7 @@ void frmMain::Form_Load()
     const auto loaded = qScopeGuard([this] { m_loading = false; });
     // 1. hidden while it is built; the FTP counter runs the first sync at once.
     hide();
-    m_timer5Count = 30000;
+    m_timer5Count.restart(kFtpFirstRunCount);
     setWindowTitle(captionBase());
 
     // 2.
@@ -533,12 +533,8 @@ QList<frmMessage*> frmMain::messageWindows() const
 
 void frmMain::Timer1_Timer()
 {
-    if (sharedWorkUnderWay())
-        return;
-    if (++m_timer1Count > m_ctx.settings().intValue(37)) {
-        m_timer1Count = 0;
+    if (!sharedWorkUnderWay() && m_timer1Count.due(m_ctx.settings().intValue(37)))
         Timer1_Shori();
-    }
 }
 
 // --- Tray icon, hot key and mail mark -------------------------------------
@@ -596,10 +592,8 @@ void frmMain::Timer4_Timer()
     // deeper at every tick while the board stays unreadable.
     if (sharedWorkUnderWay())
         return;
-    if (++m_timer4Count > m_ctx.settings().intValue(41)) {
-        m_timer4Count = 0;
+    if (m_timer4Count.due(m_ctx.settings().intValue(41)))
         m_view->refresh();
-    }
     if (m_view->switching())
         return;
     // Stopped meanwhile, so that a run's error box does not let the next tick in.
@@ -620,7 +614,7 @@ void frmMain::holdScheduledDispatch(bool hold)
 
 void frmMain::messageSettingsChanged()
 {
-    m_timer1Count = 0;
+    m_timer1Count.restart();
     // The dialog that saved them restarts Timer1 and Timer2 by their settings
     // when it closes.
     m_attention.settingsChanged(Timer3, windowTitle());
@@ -628,12 +622,8 @@ void frmMain::messageSettingsChanged()
 
 void frmMain::Timer5_Timer()
 {
-    if (sharedWorkUnderWay())
-        return;
-    if (++m_timer5Count > m_ctx.settings().intValue(82)) {
-        m_timer5Count = 0;
+    if (!sharedWorkUnderWay() && m_timer5Count.due(m_ctx.settings().intValue(82)))
         FtpList_Sync();
-    }
 }
 
 void frmMain::FtpList_Sync()

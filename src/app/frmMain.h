@@ -5,6 +5,7 @@
 #include "board/BoardView.h"
 #include "board/WhereaboutsBar.h"
 #include "core/MainHost.h"
+#include "core/TickCount.h"
 #include "messaging/MailAttention.h"
 #include "messaging/MessagePoll.h"
 #include "messaging/ScheduledMail.h"
@@ -206,13 +207,14 @@ private:
     static constexpr int kEndBySystemLimitSeconds = 10;
     bool m_loading = false;       // Form_Load is under way
     bool m_unloadPending = false; // an unload asked for during a board change
-    int m_timer1Count = 0;
-    int m_timer4Count = 0;
+    TickCount m_timer1Count;
+    TickCount m_timer4Count;
     bool m_dispatchHeld = false; // the list of waiting messages is open
     DispatchFailure m_dispatchFailure;
-    int m_timer5Count = 30000;
+    // Past any interval setting: the first FTP run comes at the first tick.
+    static constexpr int kFtpFirstRunCount = 30000;
+    TickCount m_timer5Count {kFtpFirstRunCount};
     std::unique_ptr<FtpSync> m_ftpSync; // the FTP run (its worker), made at the first run
-    int m_timer6Count = 0;
     AbsenceWatch m_absence;
     QLabel* lblStatus = nullptr; // the status line under the grid
 

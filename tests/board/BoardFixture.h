@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardFile.h"
+#include "core/IniFile.h"
 #include "core/BoardRow.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -39,6 +40,20 @@ inline void writeRows(const QString& path, const QList<BoardRow>& rows)
 inline QList<BoardRow> rowsOf(const QString& path)
 {
     return BoardFile::parse(Fs::readBytes(path)).rows;
+}
+
+// A user of the boards of a board list: the list, the boards it chose
+// (settings 23 and 24, "2" for each board shown and logged in to), the user's
+// name, extension and mail address.
+inline void storeBoardUser(IniFile& ini, const QString& boardList, const QString& name,
+                           const QString& chosen = QStringLiteral("22111111111111111111"))
+{
+    ini.store(19, boardList);
+    ini.store(23, chosen);
+    ini.store(24, chosen);
+    ini.store(26, name);
+    ini.store(27, QStringLiteral("101"));
+    ini.store(28, QStringLiteral("yamada@example.jp"));
 }
 
 // A test user whose waits on shared files do not sleep.

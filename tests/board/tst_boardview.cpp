@@ -41,13 +41,7 @@ struct Office {
         TextFile::writeLines(ban, {QStringLiteral("1,\"総務部\",\"%1\"").arg(board1),
                                    QStringLiteral("2,\"営業部\",\"%1\"").arg(board2)});
         user->loadSettings();
-        IniFile& ini = user->ctx().iniFile();
-        ini.store(19, ban);
-        ini.store(23, QStringLiteral("22111111111111111111"));
-        ini.store(24, QStringLiteral("22111111111111111111"));
-        ini.store(26, kMe);
-        ini.store(27, QStringLiteral("101"));
-        ini.store(28, QStringLiteral("yamada@example.jp"));
+        storeBoardUser(user->ctx().iniFile(), ban, kMe);
         view = std::make_unique<BoardView>(user->ctx(), groups, grid, status);
         view->loadGroups();
     }

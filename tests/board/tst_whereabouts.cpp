@@ -57,12 +57,7 @@ struct Desk {
         golog = u.ctx().programPath(QStringLiteral("golog.txt"));
         u.loadSettings();
         IniFile& ini = u.ctx().iniFile();
-        ini.store(19, ban);
-        ini.store(23, QStringLiteral("22111111111111111111"));
-        ini.store(24, QStringLiteral("22111111111111111111"));
-        ini.store(26, kMe);
-        ini.store(27, QStringLiteral("101"));
-        ini.store(28, QStringLiteral("yamada@example.jp"));
+        storeBoardUser(ini, ban, kMe);
         ini.store(33, golog);
         ini.store(37, QStringLiteral("0"));
         ini.store(41, QStringLiteral("0"));
