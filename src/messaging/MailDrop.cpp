@@ -80,6 +80,21 @@ bool clearStaleClaim(const QString& claim, qint64 shareNowNs)
     return false;
 }
 
+// A folder under a drop's name is never a message: drops are files, and a
+// poll lists files only. An empty one is removed; any other is moved aside
+// under a temporary name (its content kept, out of every poll's and sender's
+// way). Otherwise a flood of such folders would hold every number and stop
+// the mail to that name. True when the name is free now.
+bool freeNameHeldByFolder(const QString& target)
+{
+    if (!Fs::isDir(target))
+        return false;
+    if (::rmdir(QFile::encodeName(target).constData()) == 0)
+        return true;
+    QString aside;
+    return SharedFile::moveAside(target, &aside) == 0;
+}
+
 } // namespace
 
 QString claimName(const QString& recipient, int number)
@@ -160,7 +175,10 @@ Result place(const QString& mailPlace, const QString& recipient, const QString& 
         if (err)
             return { Status::Failed, claim, err };
         const QString target = Paths::join(mailPlace, MailNames::dropFileName(recipient, n));
-        err = Fs::exists(target) ? EEXIST : Fs::rename(temp, target);
+        if (Fs::exists(target) && !freeNameHeldByFolder(target))
+            err = EEXIST;
+        else
+            err = Fs::rename(temp, target);
         releaseClaim(claim);
         if (err == 0)
             return { Status::Delivered, target, 0 };

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -403,6 +405,41 @@ void MailPlaceTest::dropRefusesWhenAllNumbersTaken()
     QCOMPARE(everything(p.mail).size(), 999);
     // Another recipient is not affected.
     QVERIFY(MailDrop::drop(p.mail, QStringLiteral("Taro"), "x").ok());
+}
+
+// Drops are files: a flood of folders under every drop name of a recipient
+// is not 999 waiting messages. The mail goes through, and what such a folder
+// held stays in the mail place.
+void MailPlaceTest::foldersNamedLikeDropsDoNotStopTheMail()
+{
+    Place p;
+    for (int n = 1; n <= 999; ++n)
+        QVERIFY(QDir().mkdir(p.inMail(MailNames::dropFileName(QStringLiteral("Hanako"), n))));
+    const QString kept = Paths::join(p.inMail(QStringLiteral("Hanako.001")), QStringLiteral("keep.txt"));
+    put(kept, "somebody's file");
+
+    for (int k = 1; k <= 3; ++k) {
+        QElapsedTimer clock;
+        clock.start();
+        const MailDrop::Result r = MailDrop::drop(p.mail, QStringLiteral("Hanako"), QByteArray::number(k));
+        qInfo("drop %d among 999 folders named like drops: %lld ms", k, qint64(clock.elapsed()));
+        QCOMPARE(r.status, MailDrop::Status::Delivered);
+        QCOMPARE(r.path, p.inMail(MailNames::dropFileName(QStringLiteral("Hanako"), k)));
+        QCOMPARE(Fs::readBytes(r.path), QByteArray::number(k));
+    }
+    // The non-empty folder went aside whole; the empty ones are gone.
+    QStringList found;
+    QDirIterator it(p.mail, {QStringLiteral("keep.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(Fs::readBytes(found.first()), QByteArray("somebody's file"));
+    QVERIFY(!Fs::exists(p.inMail(QStringLiteral("Hanako.002"))) || !Fs::isDir(p.inMail(QStringLiteral("Hanako.002"))));
+
+    // The recipient fetches the three messages and nothing else.
+    const Mailbox box = p.box(QStringLiteral("Hanako"));
+    box.fetch();
+    QCOMPARE(box.inboxFiles().size(), 3);
 }
 
 void MailPlaceTest::dropRefusesBadNames_data()

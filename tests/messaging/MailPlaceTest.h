@@ -27,6 +27,7 @@ private Q_SLOTS:
     void dropPassesOverClaimedNumber();
     void dropClearsStaleClaim();
     void dropRefusesWhenAllNumbersTaken();
+    void foldersNamedLikeDropsDoNotStopTheMail();
     void dropRefusesBadNames_data();
     void dropRefusesBadNames();
     void dropIntoMissingMailPlace();
