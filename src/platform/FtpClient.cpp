@@ -257,6 +257,38 @@ static int trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
+// Removes a file an upload left under its temporary name (a transfer cut or
+// timed out after the server created it), on a connection of its own with
+// the same bounds. Best effort: a name never renamed into place is never read
+// by anybody, but it must not stay on the server for good.
+static void removeLeftOnServer(const CurlApi& api, const CurlFtpClient::Transfer& t, const QString& path)
+{
+    CURL* curl = api.easy_init();
+    if (!curl)
+        return;
+    const QByteArray url = "ftp://" + QUrl::toPercentEncoding(t.host.host, "-._~") + ":"
+        + QByteArray::number(t.host.port) + "/";
+    const QByteArray user = t.user.toUtf8();
+    const QByteArray password = t.password.toUtf8();
+    const long limit = t.host.limitSeconds;
+    curl_slist* commands = api.slist_append(nullptr, ("DELE " + path).toUtf8().constData());
+    api.easy_setopt(curl, CURLOPT_URL, url.constData());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    api.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    api.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    api.easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    api.easy_setopt(curl, CURLOPT_QUOTE, commands);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limit);
+    api.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT, limit * 2);
+    api.easy_perform(curl);
+    api.slist_free_all(commands);
+    api.easy_cleanup(curl);
+}
+
 FtpResult CurlFtpClient::run(Transfer& t)
 {
     FtpResult result;
@@ -298,6 +330,9 @@ FtpResult CurlFtpClient::run(Transfer& t)
     api.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
     api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limit);
+    // A server that sends a byte now and then passes the speed check for
+    // ever: the whole transfer is bounded too.
+    api.easy_setopt(curl, CURLOPT_TIMEOUT, limit * WholeTransferLimits);
     api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     api.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
@@ -345,6 +380,8 @@ FtpResult CurlFtpClient::run(Transfer& t)
     }
     api.slist_free_all(after);
     api.easy_cleanup(curl);
+    if (t.upload && !result.ok && pretransfer > 0)
+        removeLeftOnServer(api, t, sentPath);
 
     if (m_log) {
         m_log->write(hostText, QStringLiteral("connect ") + t.user,

@@ -9,7 +9,9 @@
 #include <mutex>
 
 // Where a transfer goes: "name[:port[:seconds]]". The seconds bound the
-// connect, every wait for the server's answer and a stalled transfer.
+// connect, every wait for the server's answer and a stalled transfer; a
+// whole transfer is bounded by WholeTransferLimits times them.
+constexpr int WholeTransferLimits = 3;
 struct FtpHostSpec {
     QString host;
     int port = 21;

@@ -8,7 +8,9 @@
 #include "support/TestContext.h"
 #include "support/TestMain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +30,11 @@ struct SilentServer : LoopbackFtp::SilentServer {
 
 struct FtpServer : LoopbackFtp::Server {
     explicit FtpServer(bool slow = false) : LoopbackFtp::Server(QStringLiteral(PORLUNE_FTP_SERVER), slow) {}
+};
+
+// Two bytes a second each way: never slow enough to look stalled.
+struct DripServer : LoopbackFtp::Server {
+    DripServer() : LoopbackFtp::Server(QStringLiteral(PORLUNE_FTP_SERVER), QStringLiteral("drip")) {}
 };
 
 #define START_SERVER(name, ...)                                                                    \
@@ -287,6 +294,36 @@ private Q_SLOTS:
             QCOMPARE(Fs::readBytes(server.file(QStringLiteral("u%1.iki").arg(k))), QByteArray("\"1\",\"board\"\r\n"));
         QVERIFY(!Fs::exists(server.file(QStringLiteral("u99.iki"))));
         QVERIFY(!Fs::exists(SharedClaim::lockPathFor(board)));
+    }
+
+    // A server that keeps a transfer alive with a byte now and then: the
+    // whole transfer is bounded, a download fails rather than running for
+    // minutes, and an upload cut off leaves no temporary file on the server.
+    void aDrippingServerIsCutOff()
+    {
+        DripServer server;
+        QVERIFY2(server.ready(), "the loopback FTP server (python3-pyftpdlib) does not start");
+        writeFile(server.file(QStringLiteral("b.iki")), QByteArray(400, 'b'));
+        const QString spec = server.address() + QStringLiteral(":21:2");
+        CurlFtpClient client({});
+        QElapsedTimer clock;
+        clock.start();
+        const FtpResult got = client.get(spec, kUser, kPassword, QStringLiteral("b.iki"));
+        qInfo("download from a dripping server given up after %lld ms", qint64(clock.elapsed()));
+        QVERIFY(got.connected);
+        QVERIFY(!got.ok);
+        QVERIFY2(got.error.contains(QStringLiteral("timed out"), Qt::CaseInsensitive), qPrintable(got.error));
+
+        clock.restart();
+        const FtpResult put = client.put(spec, kUser, kPassword, QStringLiteral("up.iki"), QByteArray(200000, 'u'));
+        qInfo("upload to a dripping server given up after %lld ms", qint64(clock.elapsed()));
+        QVERIFY(put.connected);
+        QVERIFY(!put.ok);
+        const QDir root(QFileInfo(server.file(QStringLiteral("b.iki"))).absolutePath());
+        const auto left = [&] {
+            return root.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(left(), QStringList {QStringLiteral("b.iki")}, 10000);
     }
 
     // A second run is refused while one is going.

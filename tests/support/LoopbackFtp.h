@@ -65,11 +65,16 @@ class Server
 {
 public:
     explicit Server(const QString& script, bool slow = false)
+        : Server(script, slow ? QStringLiteral("slow") : QString())
+    {
+    }
+    // pace: "slow" or "drip" (see the script), or empty.
+    Server(const QString& script, const QString& pace)
     {
         m_address = freshAddress(script);
         QStringList args {script, m_address, QStringLiteral("21"), kUser, kPassword, m_root.path()};
-        if (slow)
-            args << QStringLiteral("slow");
+        if (!pace.isEmpty())
+            args << pace;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Debian's interpreter, which has python3-pyftpdlib.
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
