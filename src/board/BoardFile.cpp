@@ -118,6 +118,14 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const P
     return out;
 }
 
+bool isWhole(const QByteArray& bytes)
+{
+    if (!bytes.endsWith('\n'))
+        return false;
+    const Parsed p = parse(bytes);
+    return !p.cutShort && !p.rows.isEmpty();
+}
+
 int countRows(const QByteArray& bytes)
 {
     int n = 0;

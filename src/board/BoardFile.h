@@ -32,6 +32,12 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond = {});
 // unassigned pair) stay as they were in rows nobody changed.
 QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const Parsed& original);
 
+// Whether bytes are a whole board as it may be passed on or put in place: at
+// least one row, every line seven quoted fields, the last line ended. An
+// empty file, another kind of file or one an older copy is writing line by
+// line is not.
+bool isWhole(const QByteArray& bytes);
+
 // Number of lines of a board file (the board list's row count), at most 50.
 int countRows(const QByteArray& bytes);
 

@@ -1,8 +1,11 @@
 #include "ftp/FtpSync.h"
 
+#include "board/BoardFile.h"
 #include "platform/FileOps.h"
 #include "platform/FtpClient.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 
@@ -35,17 +38,31 @@ int replaceBoardWithDownload(const QString& boardPath, const QByteArray& bytes, 
         return err;
     // A read-only board (the last download) would refuse the rename on a file
     // server; the new one gets the attribute back.
+    if (!BoardFile::isWhole(bytes)) {
+        claim.release();
+        return EBADMSG;
+    }
+    int readError = 0;
+    QByteArray previous = Fs::readBytes(boardPath, &readError);
+    if (readError || !BoardFile::isWhole(previous))
+        previous.clear(); // the ".bak" keeps the last whole board it had
     const bool wasReadOnly = Fs::isReadOnly(boardPath);
     if (wasReadOnly)
         Fs::setReadOnly(boardPath, false);
-    const int err = claim.replaceHeld(boardPath, bytes, {});
+    const int err = claim.replaceHeld(boardPath, bytes, previous);
     if (err == 0 || wasReadOnly)
         Fs::setReadOnly(boardPath, true);
     claim.release();
     return err;
 }
 
-int readBoardSnapshot(const QString& boardPath, QByteArray* bytes, const SharedClaim::Options& waits)
+namespace {
+
+constexpr int kSettledMs = 300;       // whole and unchanged this long: settled
+constexpr int kSettlePollMs = 50;
+constexpr int kSettleLimitMs = 10000; // then this run leaves the upload out
+
+int readUnderClaim(const QString& boardPath, QByteArray* bytes, const SharedClaim::Options& waits)
 {
     SharedClaim claim(SharedClaim::lockPathFor(boardPath), waits);
     const int claimError = claim.acquire();
@@ -56,6 +73,40 @@ int readBoardSnapshot(const QString& boardPath, QByteArray* bytes, const SharedC
     if (claim.isHeld())
         claim.release();
     return err;
+}
+
+} // namespace
+
+int readBoardSnapshot(const QString& boardPath, QByteArray* bytes, const SharedClaim::Options& waits,
+                      const QByteArray& settled)
+{
+    QElapsedTimer total, steady;
+    total.start();
+    QByteArray last;
+    for (;;) {
+        QByteArray now;
+        if (const int err = readUnderClaim(boardPath, &now, waits))
+            return err;
+        if (!settled.isEmpty() && now == settled) {
+            *bytes = now;
+            return 0;
+        }
+        if (!BoardFile::isWhole(now)) {
+            steady.invalidate();
+        } else if (!steady.isValid() || now != last) {
+            last = now;
+            steady.start();
+        } else if (steady.elapsed() >= kSettledMs) {
+            *bytes = now;
+            return 0;
+        }
+        if (total.elapsed() >= kSettleLimitMs)
+            return EAGAIN;
+        if (waits.pause)
+            waits.pause(kSettlePollMs);
+        else
+            QThread::msleep(kSettlePollMs);
+    }
 }
 
 FtpSync::FtpSync(IFtpClient& client, QObject* parent) : QObject(parent), m_client(client)
@@ -84,6 +135,9 @@ bool FtpSync::FtpList_Sync(const FtpListTable& table)
 
 void FtpSync::work(int run, QList<FtpJob> jobs)
 {
+    // Boards of this run seen settled: the next upload of the same unchanged
+    // board need not wait for it to settle again.
+    QHash<QString, QByteArray> settledBoards;
     for (FtpJob& job : jobs) {
         if (m_abort)
             break;
@@ -92,9 +146,12 @@ void FtpSync::work(int run, QList<FtpJob> jobs)
             Outcome out;
             out.index = job.index;
             out.upload = true;
-            if (const int err = readBoardSnapshot(job.boardPath, &snapshot, m_workerWaits)) {
-                out.error = Fs::errorText(err);
+            if (const int err = readBoardSnapshot(job.boardPath, &snapshot, m_workerWaits,
+                                                  settledBoards.value(job.boardPath))) {
+                out.error = err == EAGAIN ? QStringLiteral("board not settled; left for the next run")
+                                          : Fs::errorText(err);
             } else {
+                settledBoards.insert(job.boardPath, snapshot);
                 out.transferred = FtpPut(m_client, job.server, job.user, job.password, job.remotePath, snapshot,
                                          &out.error, &m_abort);
             }

@@ -29,15 +29,21 @@ struct FtpJob {
 QList<FtpJob> ftpSyncJobs(const FtpListTable& table);
 
 // A downloaded board put in place: under the board's claim, in one rename over
-// the board (others never see it missing or half written), left read-only.
-// 0 or the system error; on error the board is as it was.
+// the board (others never see it missing or half written), left read-only;
+// the board it replaces, when whole, kept as ".bak". Bytes that are not a
+// whole board (an empty or cut file, something else on the server) replace
+// nothing: EBADMSG. 0 or the system error; on error the board is as it was.
 int replaceBoardWithDownload(const QString& boardPath, const QByteArray& bytes,
                              const SharedClaim::Options& waits = {});
 
 // The board as it stands between two local writers: read under its claim. A
 // claim that cannot be made at all (a folder nobody may write to, so no local
-// writer either) is read without it. 0 or the system error.
-int readBoardSnapshot(const QString& boardPath, QByteArray* bytes, const SharedClaim::Options& waits = {});
+// writer either) is read without it. Only a whole board that stood unchanged
+// for a moment is taken (an older copy rewrites it line by line without a
+// claim); settled, when given, is a state already seen settled, taken at once.
+// 0, EAGAIN when it did not settle within the limit, or the system error.
+int readBoardSnapshot(const QString& boardPath, QByteArray* bytes, const SharedClaim::Options& waits = {},
+                      const QByteArray& settled = {});
 
 // Runs the FTP list's transfers one after another on a worker thread, so the
 // window stays responsive while servers are slow or silent. Downloads are

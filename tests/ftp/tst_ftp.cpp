@@ -1,6 +1,7 @@
 // FTP transfers against a real FTP server (pyftpdlib) on a loopback address of
 // the test's own, port 21, and the synchronisation run over the FTP list.
 #include "app/frmMain.h"
+#include "board/BoardFile.h"
 #include "ftp/FtpSync.h"
 #include "platform/FileOps.h"
 #include "platform/FtpClient.h"
@@ -15,8 +16,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -45,6 +49,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     Fs::setReadOnly(path, false);
     QCOMPARE(Fs::writeBytes(path, bytes), 0);
+}
+
+// A board of one row, as the board writer makes it: what a download must be
+// to replace a board, and an upload to be sent.
+QByteArray board(const char* name)
+{
+    return BoardFile::format({BoardRow {QString::fromUtf8(name), {}, QStringLiteral("1"), {}, {}, {}, {}}});
 }
 
 FtpListEntry entry(int upDown, const QString& server, const QString& remote, const QString& board,
@@ -206,11 +217,11 @@ private Q_SLOTS:
         START_SERVER(server);
         QTemporaryDir local;
         QVERIFY(QDir().mkpath(server.file(QStringLiteral("site"))));
-        writeFile(server.file(QStringLiteral("site/one.iki")), "one v1\r\n");
-        writeFile(server.file(QStringLiteral("xsite.iki")), "typed without slash\r\n");
+        writeFile(server.file(QStringLiteral("site/one.iki")), board("one v1"));
+        writeFile(server.file(QStringLiteral("xsite.iki")), board("typed without slash"));
         const QString b1 = local.filePath(QStringLiteral("b1.iki")), b2 = local.filePath(QStringLiteral("b2.iki")),
                       b4 = local.filePath(QStringLiteral("b4.iki"));
-        writeFile(b1, "old\r\n");
+        writeFile(b1, board("old"));
         writeFile(b1 + QStringLiteral(".tmp"), "someone's transfer");
         FtpListTable table {};
         table[0] = entry(1, server.address(), QStringLiteral("/site/one.iki"), b1);
@@ -221,17 +232,17 @@ private Q_SLOTS:
         FtpSync sync(client);
         QList<FtpSync::Outcome> out = runOnce(sync, table);
         QCOMPARE(out.size(), 2);
-        QCOMPARE(Fs::readBytes(b1), QByteArray("one v1\r\n"));
+        QCOMPARE(Fs::readBytes(b1), board("one v1"));
         QVERIFY(Fs::isReadOnly(b1));
-        QCOMPARE(Fs::readBytes(b2), QByteArray("typed without slash\r\n"));
+        QCOMPARE(Fs::readBytes(b2), board("typed without slash"));
         QVERIFY(!Fs::exists(b4));
         QCOMPARE(Fs::readBytes(b1 + QStringLiteral(".tmp")), QByteArray("someone's transfer"));
         QVERIFY(!Fs::exists(SharedClaim::lockPathFor(b1)));
 
-        writeFile(server.file(QStringLiteral("site/one.iki")), "one v2\r\n");
+        writeFile(server.file(QStringLiteral("site/one.iki")), board("one v2"));
         out = runOnce(sync, table);
         QCOMPARE(out.size(), 2);
-        QCOMPARE(Fs::readBytes(b1), QByteArray("one v2\r\n"));
+        QCOMPARE(Fs::readBytes(b1), board("one v2"));
         QVERIFY(Fs::isReadOnly(b1));
     }
 
@@ -280,7 +291,7 @@ private Q_SLOTS:
         START_SERVER(server);
         QTemporaryDir local;
         const QString board = local.filePath(QStringLiteral("up.iki"));
-        writeFile(board, "\"1\",\"board\"\r\n");
+        writeFile(board, ::board("board"));
         FtpListTable table {};
         for (int k = 0; k < FtpListSize; ++k)
             table[std::size_t(k)] = entry(0, server.address(), QStringLiteral("/u%1.iki").arg(k), board);
@@ -291,9 +302,90 @@ private Q_SLOTS:
         for (const FtpSync::Outcome& o : out)
             QVERIFY2(o.transferred, qPrintable(o.error));
         for (int k = 0; k < 99; ++k)
-            QCOMPARE(Fs::readBytes(server.file(QStringLiteral("u%1.iki").arg(k))), QByteArray("\"1\",\"board\"\r\n"));
+            QCOMPARE(Fs::readBytes(server.file(QStringLiteral("u%1.iki").arg(k))), ::board("board"));
         QVERIFY(!Fs::exists(server.file(QStringLiteral("u99.iki"))));
         QVERIFY(!Fs::exists(SharedClaim::lockPathFor(board)));
+    }
+
+    // Only a whole board replaces a board; the board it replaces is kept as
+    // ".bak". Anything else on the server leaves the board as it was, writable.
+    void downloadReplacesOnlyWithAWholeBoard_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("a board") << board("新しい") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("garbage") << QByteArray("\x00\x01\xff binary\r\n", 13) << false;
+        QTest::newRow("a web page") << QByteArray("<html><body>404</body></html>\r\n") << false;
+        QTest::newRow("cut in a row") << board("新しい").left(9) << false;
+        QTest::newRow("last line not ended") << board("新しい").chopped(2) << false;
+    }
+    void downloadReplacesOnlyWithAWholeBoard()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(bool, applied);
+        START_SERVER(server);
+        QTemporaryDir local;
+        const QString b = local.filePath(QStringLiteral("b.iki"));
+        writeFile(b, board("いまの"));
+        writeFile(server.file(QStringLiteral("b.iki")), served);
+        FtpListTable table {};
+        table[0] = entry(1, server.address(), QStringLiteral("/b.iki"), b);
+        CurlFtpClient client({});
+        FtpSync sync(client);
+        const QList<FtpSync::Outcome> out = runOnce(sync, table);
+        QCOMPARE(out.size(), 1);
+        QVERIFY2(out[0].transferred, qPrintable(out[0].error));
+        QCOMPARE(out[0].applyError, applied ? 0 : EBADMSG);
+        QCOMPARE(Fs::readBytes(b), applied ? served : board("いまの"));
+        QCOMPARE(Fs::isReadOnly(b), applied);
+        QCOMPARE(Fs::readBytes(b + QStringLiteral(".bak")), applied ? board("いまの") : QByteArray());
+    }
+
+    // An older copy rewrites the board in place, line by line, without a
+    // claim: an upload sends the board only as it stands whole and settled.
+    void uploadSnapshotIsWholeAndSettled()
+    {
+        QTemporaryDir local;
+        const QString b = local.filePath(QStringLiteral("b.iki"));
+        QList<BoardRow> rows;
+        for (int k = 0; k < 16; ++k)
+            rows.append({QStringLiteral("人%1").arg(k), QStringLiteral("席"), QStringLiteral("1"), {}, {}, {}, {}});
+        const QByteArray whole = BoardFile::format(rows);
+        writeFile(b, whole);
+        std::atomic_bool done {false};
+        std::thread older([&] {
+            while (!done) {
+                QFile f(b);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    for (const QByteArray& line : whole.split('\n')) {
+                        if (line.isEmpty())
+                            continue;
+                        f.write(line + '\n');
+                        f.flush();
+                        QThread::msleep(20);
+                    }
+                }
+                f.close();
+                QThread::msleep(600);
+            }
+        });
+        SharedClaim::Options waits;
+        waits.pause = [](int ms) { QThread::msleep(ulong(ms)); };
+        int cutNaive = 0, cut = 0;
+        for (int k = 0; k < 12; ++k) {
+            QThread::msleep(137); // across the writer's cycle, not in step with it
+            if (Fs::readBytes(b) != whole)
+                ++cutNaive;
+            QByteArray snapshot;
+            const int err = readBoardSnapshot(b, &snapshot, waits);
+            if (err != 0 || snapshot != whole)
+                ++cut;
+        }
+        done = true;
+        older.join();
+        qInfo("12 snapshots beside a line-by-line writer: %d cut (a plain read: %d cut)", cut, cutNaive);
+        QCOMPARE(cut, 0);
     }
 
     // A server that keeps a transfer alive with a byte now and then: the
@@ -436,7 +528,7 @@ private Q_SLOTS:
         u.loadSettings();
         u.ctx().iniFile().store(SettingNo::FtpInterval, QString::number(minutes));
         const QString board = QDir(u.folder()).filePath(QStringLiteral("up.iki"));
-        writeFile(board, "\"1\",\"tick\"\r\n");
+        writeFile(board, ::board("tick"));
         u.ctx().ftpList()[0] = entry(0, server.address(), QStringLiteral("/up.iki"), board);
 
         frmMain w(u.ctx());
