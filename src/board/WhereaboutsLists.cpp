@@ -60,13 +60,12 @@ bool appendWhereaboutsLog(AppContext& ctx, const QString& line, const QString& p
     // turns under its claim, so no line lands on top of another.
     SharedClaim claim(SharedClaim::lockPathFor(path));
     if (const int err = claim.acquire()) {
-        reportFileError(ctx.msgBox(), procedure, path, FileErrorKind::Open, err);
+        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, true), err);
         return false;
     }
-    if (const int err = Fs::appendBytes(path, Sjis::encode(line) + "\r\n")) {
-        reportFileError(ctx.msgBox(), procedure, path,
-                        err == ENOSPC || err == EIO || err == EDQUOT ? FileErrorKind::Write : FileErrorKind::Open,
-                        err);
+    bool failedOpening = false;
+    if (const int err = Fs::appendBytes(path, Sjis::encode(line) + "\r\n", &failedOpening)) {
+        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, failedOpening), err);
         return false;
     }
     return true;

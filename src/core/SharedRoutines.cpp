@@ -4,6 +4,8 @@
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 
+#include <cerrno>
+
 int FileExists(const QString& path)
 {
     return Fs::isReadableFile(path) ? -1 : 0;
@@ -37,6 +39,12 @@ QString fileErrorText(const QString& procedure, const QString& path, FileErrorKi
     const QString what = kind == FileErrorKind::Open ? QStringLiteral(" open error! err code = ")
                                                      : QStringLiteral(" write error! err code = ");
     return procedure + path + what + QString::number(errorNumber);
+}
+
+FileErrorKind fileErrorKindOf(int errorNumber, bool failedOpening)
+{
+    const bool noRoom = errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG;
+    return failedOpening && !noRoom ? FileErrorKind::Open : FileErrorKind::Write;
 }
 
 void reportFileError(IMessageBox& box, const QString& procedure, const QString& path,

@@ -27,6 +27,10 @@ int LastPos(const QString& text, const QString& pattern);
 QString trimBlanks(const QString& text);
 
 enum class FileErrorKind { Open, Write };
+// What a failed step on a file is reported as: a write error once the file
+// was open, and whenever the disk or the share had no room left (a full share
+// refuses even a claim folder); an open error otherwise.
+FileErrorKind fileErrorKindOf(int errorNumber, bool failedOpening);
 
 // The one report of a shared or settings file that cannot be opened or written:
 // OK only, no icon, title "Porlune". procedure is the text that opens the

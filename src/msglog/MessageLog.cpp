@@ -606,7 +606,8 @@ bool appendRecord(AppContext& ctx, const QStringList& lines, const QString& proc
     // too means a rewrite never drops a record appended meanwhile.
     SharedClaim claim(SharedClaim::lockPathFor(path));
     if (const int err = claim.acquire()) {
-        reportFileError(ctx.msgBox(), procedure, path, FileErrorKind::Open, err);
+        // A share with no room left refuses the claim folder already.
+        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, true), err);
         return false;
     }
     const bool locked = isLocked(path);
@@ -625,13 +626,12 @@ bool appendRecord(AppContext& ctx, const QStringList& lines, const QString& proc
         if (f.open(QIODevice::ReadOnly) && f.seek(sizeBefore - 1) && f.getChar(&last) && last != '\n')
             bytes.prepend(last == '\r' ? "\n" : "\r\n");
     }
-    if (const int err = Fs::appendBytes(path, bytes)) {
+    bool failedOpening = false;
+    if (const int err = Fs::appendBytes(path, bytes, &failedOpening)) {
         // Half a record would end in the next one's separator: take it back.
         if (sizeBefore >= 0)
             Fs::truncate(path, sizeBefore);
-        reportFileError(ctx.msgBox(), procedure, path,
-                        err == ENOSPC || err == EIO || err == EDQUOT ? FileErrorKind::Write : FileErrorKind::Open,
-                        err);
+        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, failedOpening), err);
         return false;
     }
     SharedClaim::sweepLeftovers(path);

@@ -349,8 +349,10 @@ int writeBytes(const QString& path, const QByteArray& bytes)
     return writeFile(path, bytes, O_TRUNC);
 }
 
-int appendBytes(const QString& path, const QByteArray& bytes)
+int appendBytes(const QString& path, const QByteArray& bytes, bool* failedOpening)
 {
+    if (failedOpening)
+        *failedOpening = true;
     // Not O_APPEND: through smbnetfs every O_APPEND write fails with EIO. The
     // end is found once, so writers that share the file hold its claim.
     if (path.isEmpty())
@@ -358,6 +360,8 @@ int appendBytes(const QString& path, const QByteArray& bytes)
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
+    if (failedOpening)
+        *failedOpening = false;
     int err = ::lseek(fd, 0, SEEK_END) < 0 ? errno : 0;
     if (err == 0)
         err = writeAll(fd, bytes.constData(), bytes.size());

@@ -65,7 +65,9 @@ int writeBytes(const QString& path, const QByteArray& bytes); // creates or empt
 // Writes at the file's end as found at opening (created when missing). Two
 // appenders at once can overwrite each other: a shared file's appenders hold
 // its claim (SharedClaim).
-int appendBytes(const QString& path, const QByteArray& bytes);
+// failedOpening, when given, tells a file that could not be opened from one
+// whose writing failed (a full disk, a quota).
+int appendBytes(const QString& path, const QByteArray& bytes, bool* failedOpening = nullptr);
 int truncate(const QString& path, qint64 size);
 
 // Text of a system error number, for messages.

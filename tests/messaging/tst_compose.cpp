@@ -764,6 +764,9 @@ private Q_SLOTS:
 
         QCOMPARE(me.box().shown().size(), 1);
         QVERIFY(me.box().shown()[0].text.startsWith(QStringLiteral("(frmMailSend_cmdSend_Click)") + me.logPath()));
+        // A full disk is a write error: the log was opened.
+        QVERIFY2(me.box().shown()[0].text.contains(QStringLiteral(" write error! err code = ")),
+                 qPrintable(me.box().shown()[0].text));
         QCOMPARE(Fs::readBytes(me.logPath()), big);
         QCOMPARE(office.drops(), QStringList {kSato + QStringLiteral(".001")});
         // The message went out with ID 1 and "RCV佐藤花子.1" waits for its receipt:

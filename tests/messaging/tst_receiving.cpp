@@ -172,6 +172,7 @@ private Q_SLOTS:
         QVERIFY(!closedFirst);
         QCOMPARE(b.user.box().shown().size(), 1);
         QVERIFY(b.user.box().shown()[0].text.startsWith(QStringLiteral("(frmMessage_cmdClose_Click") + log));
+        QVERIFY(b.user.box().shown()[0].text.contains(QStringLiteral(" write error! err code = ")));
         QVERIFY(Fs::isFile(b.path(QStringLiteral("TMP/TMPHanako.1"))));
         QCOMPARE(Fs::list(mail.path(), QStringLiteral("Taro.*")), QStringList {QStringLiteral("Taro.001")});
 
