@@ -95,6 +95,24 @@ bool freeNameHeldByFolder(const QString& target)
     return SharedFile::moveAside(target, &aside) == 0;
 }
 
+// After a move into place reported as failed: whether it was done all the
+// same (a file server that carried out the request while its answer was lost
+// in an outage). A message said to have failed that did arrive is sent twice
+// by a user who tries again. Only looked at when the move failed.
+bool arrivedAnyway(const QString& temp, const QString& target)
+{
+    if (!Fs::isFile(target))
+        return false;
+    if (!Fs::exists(temp))
+        return true; // our private name is gone and the claimed name holds a file
+    int tempError = 0, targetError = 0;
+    const QByteArray sent = Fs::readBytes(temp, &tempError);
+    if (tempError || Fs::readBytes(target, &targetError) != sent || targetError)
+        return false;
+    Fs::remove(temp); // linked under both names: the drop stands
+    return true;
+}
+
 } // namespace
 
 QString claimName(const QString& recipient, int number)
@@ -179,6 +197,8 @@ Result place(const QString& mailPlace, const QString& recipient, const QString& 
             err = EEXIST;
         else
             err = Fs::rename(temp, target);
+        if (err != 0 && err != EEXIST && arrivedAnyway(temp, target))
+            err = 0;
         releaseClaim(claim);
         if (err == 0)
             return { Status::Delivered, target, 0 };

@@ -215,8 +215,18 @@ int rename(const QString& from, const QString& to)
     const int linkErr = errno;
     if (linkErr == EEXIST)
         return EEXIST;
-    if (exists(to))
+    struct stat target;
+    if (::stat(t.constData(), &target) == 0) {
+        // The new name may be our own link, made while its answer was lost
+        // (a share that went away just then): the move is done, not refused.
+        struct stat source;
+        if (::stat(f.constData(), &source) == 0 && source.st_dev == target.st_dev
+            && source.st_ino == target.st_ino && S_ISREG(source.st_mode)) {
+            ::unlink(f.constData());
+            return 0;
+        }
         return EEXIST;
+    }
     if (::rename(f.constData(), t.constData()) == 0)
         return 0;
     if (errno != EXDEV)

@@ -37,6 +37,40 @@ QString output(QProcess& p)
 
 } // namespace
 
+void MailStressTest::lostAnswerIsNotAFailure_data()
+{
+    QTest::addColumn<QString>("via");
+    QTest::newRow("rename, as on a share") << QStringLiteral("rename");
+    QTest::newRow("link") << QStringLiteral("link");
+}
+
+void MailStressTest::lostAnswerIsNotAFailure()
+{
+    QFETCH(QString, via);
+    QTemporaryDir root;
+    const QString place = Paths::join(root.path(), QStringLiteral("mail"));
+    QVERIFY(QDir().mkpath(place));
+    QProcess sender;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PORLUNE_LOSTREPLY));
+    env.insert(QStringLiteral("PORLUNE_LOST_REPLY_NAME"), kRecipient + u'.');
+    env.insert(QStringLiteral("PORLUNE_LOST_REPLY_VIA"), via);
+    sender.setProcessEnvironment(env);
+    sender.start(driver(),
+        { QStringLiteral("send"), QStringLiteral("--place"), place, QStringLiteral("--folder"),
+            Paths::join(root.path(), QStringLiteral("sender")), QStringLiteral("--from"),
+            QStringLiteral("送信者"), QStringLiteral("--to"), kRecipient, QStringLiteral("--count"),
+            QStringLiteral("3") });
+    QVERIFY(sender.waitForFinished(kProcessWaitMs));
+    const QString out = output(sender);
+    qInfo("lost answers: %s", qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("sent=3 failed=0")),
+        qPrintable(out + QString::fromUtf8(sender.readAllStandardError())));
+    QCOMPARE(Fs::list(place, kRecipient + QStringLiteral(".*")).size(), 3);
+    // Nothing else is left: no temporary file under another name.
+    QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+}
+
 void MailStressTest::run(const QString& parent, const QString& label, const QString& parent2)
 {
     QTemporaryDir place(Paths::join(parent, QStringLiteral("mailstress-XXXXXX")));

@@ -12,6 +12,10 @@ private Q_SLOTS:
     void smbShare();
     // Senders split across two clients of one share (tools/smb-rig.sh mounts it twice).
     void smbShareTwoMounts();
+    // The share carries out the move into the mail place and its answer is
+    // lost: the message is there, so the sender says it went (once).
+    void lostAnswerIsNotAFailure_data();
+    void lostAnswerIsNotAFailure();
 
 private:
     // parent2: the same folder as parent through a second client, or empty.
