@@ -61,14 +61,11 @@ int writeFtpList(const QString& path, const FtpListTable& table, int count)
     SharedClaim claim(SharedClaim::lockPathFor(path));
     if (const int err = claim.acquire())
         return err;
-    const int err = SharedFile::replace(path, TextFile::joinLines(lines), true);
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (err == 0) {
-        QFile::setPermissions(path, ownerOnly);
-        if (QFile::exists(path + QStringLiteral(".bak")))
-            QFile::setPermissions(path + QStringLiteral(".bak"), ownerOnly);
+    // It holds passwords: owner-only from the first byte of each file written
+    // (the list, its ".bak" and the temporary files before them).
+    const int err = SharedFile::replace(path, TextFile::joinLines(lines), true, nullptr, 0600);
+    if (err == 0)
         SharedClaim::sweepLeftovers(path);
-    }
     claim.release();
     return err;
 }

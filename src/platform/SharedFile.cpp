@@ -26,9 +26,10 @@ namespace {
 
 const QString kTempPrefix = QStringLiteral("~plw");
 
-int writeSynced(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening = nullptr)
+int writeSynced(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening = nullptr,
+                mode_t mode = 0666)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         if (failedOpening)
             *failedOpening = true;
@@ -77,11 +78,12 @@ bool isTemporaryName(const QString& fileName)
 
 namespace {
 
-int writeTemporary(const QString& path, const QList<QByteArrayView>& pieces, QString* tempPath, bool* failedOpening)
+int writeTemporary(const QString& path, const QList<QByteArrayView>& pieces, QString* tempPath, bool* failedOpening,
+                   mode_t mode = 0666)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const QString tmp = temporaryNameFor(path);
-        const int err = writeSynced(tmp, pieces, failedOpening);
+        const int err = writeSynced(tmp, pieces, failedOpening, mode);
         if (err == EEXIST)
             continue;
         if (err == 0)
@@ -102,10 +104,10 @@ int writeTemporary(const QString& path, const QByteArray& bytes, QString* tempPa
 
 namespace {
 
-int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening)
+int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening, mode_t mode = 0666)
 {
     QString tmp;
-    if (const int err = writeTemporary(path, pieces, &tmp, failedOpening))
+    if (const int err = writeTemporary(path, pieces, &tmp, failedOpening, mode))
         return err;
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         // The file cannot take its new content under its name (a folder of
@@ -121,7 +123,7 @@ int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* f
 
 } // namespace
 
-int replace(const QString& linkedPath, const QByteArray& bytes, bool keepBackup, bool* failedOpening)
+int replace(const QString& linkedPath, const QByteArray& bytes, bool keepBackup, bool* failedOpening, unsigned mode)
 {
     if (failedOpening)
         *failedOpening = false;
@@ -130,11 +132,11 @@ int replace(const QString& linkedPath, const QByteArray& bytes, bool keepBackup,
         int err = 0;
         const QByteArray old = Fs::readBytes(path, &err);
         if (err == 0 && !old.isEmpty()) {
-            if ((err = replace(path + QStringLiteral(".bak"), old, false, failedOpening)))
+            if ((err = replace(path + QStringLiteral(".bak"), old, false, failedOpening, mode)))
                 return err;
         }
     }
-    return putInPlace(path, {QByteArrayView(bytes)}, failedOpening);
+    return putInPlace(path, {QByteArrayView(bytes)}, failedOpening, mode_t(mode));
 }
 
 int replaceLinkingBackup(const QString& linkedPath, const QList<QByteArrayView>& pieces, const QByteArray& oldBytes)

@@ -18,8 +18,11 @@ bool isTemporaryName(const QString& fileName);
 // Replaces path whole with bytes. With keepBackup, the current content (when
 // not empty) is first kept as path + ".bak". Returns 0 or the system error;
 // failedOpening, when given, tells a file that could not be opened for output
-// (or take its name) from one whose writing failed.
-int replace(const QString& path, const QByteArray& bytes, bool keepBackup, bool* failedOpening = nullptr);
+// (or take its name) from one whose writing failed. The new file and the
+// backup are created with mode (less the umask) from their first byte, so a
+// file of passwords is never readable by others, not even for a moment.
+int replace(const QString& path, const QByteArray& bytes, bool keepBackup, bool* failedOpening = nullptr,
+            unsigned mode = 0666);
 
 // Replaces path whole with bytes, keeping the file it held as path + ".bak"
 // without copying it: the old file is linked under the backup name before the

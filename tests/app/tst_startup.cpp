@@ -2,6 +2,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
+#include "core/FtpList.h"
 #include "core/SharedRoutines.h"
 #include "app/StartupSequence.h"
 #include "support/FileSizeCap.h"
@@ -14,7 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <thread>
 #include <map>
 
 namespace {
@@ -467,6 +472,57 @@ private Q_SLOTS:
             QCOMPARE(t[1].password, QStringLiteral("pw"));
             QCOMPARE(formatFtpListLine(t[0]), lines[0]);
         }
+    }
+
+    // The FTP list holds passwords: no file of its save is ever readable by
+    // others, not even for a moment, whatever the umask (a watcher looks at
+    // the folder all through 200 saves), nor after one.
+    void ftpListIsNeverReadableByOthers()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ftpset.txt"));
+        const auto readableByOthers = [](const QString& name) {
+            return (QFile::permissions(name) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) != 0;
+        };
+        FtpListTable table {};
+        table[0] = {0, QStringLiteral("ftp.example.jp"), QStringLiteral("/b.iki"), QStringLiteral("user"),
+                    QStringLiteral("秘密のパスワード"), QStringLiteral("b.iki")};
+        const mode_t oldMask = ::umask(022);
+        // A list an older version left readable: the next save makes it private.
+        QCOMPARE(Fs::writeBytes(path, "\"0\",\"old\",\"/b.iki\",\"u\",\"pw\",\"b.iki\"\r\n"), 0);
+        QVERIFY(readableByOthers(path));
+        QCOMPARE(writeFtpList(path, table, 1), 0);
+        QVERIFY(!readableByOthers(path));
+        QVERIFY(!readableByOthers(path + QStringLiteral(".bak")));
+
+        std::atomic_bool done {false};
+        std::atomic_int looks {0}, seen {0};
+        std::thread watcher([&] {
+            const QByteArray folder = QFile::encodeName(dir.path());
+            while (!done) {
+                if (DIR* d = ::opendir(folder.constData())) {
+                    while (dirent* e = ::readdir(d)) {
+                        struct stat st;
+                        if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)
+                            && (st.st_mode & 077) != 0)
+                            ++seen;
+                    }
+                    ::closedir(d);
+                }
+                ++looks;
+            }
+        });
+        int failed = 0;
+        for (int k = 0; k < 200; ++k)
+            failed += writeFtpList(path, table, 1) != 0;
+        done = true;
+        watcher.join();
+        ::umask(oldMask);
+        qInfo("200 saves, the folder looked at %d times: %d files seen readable by others", looks.load(),
+              seen.load());
+        QCOMPARE(failed, 0);
+        QVERIFY(looks > 0);
+        QCOMPARE(seen.load(), 0);
     }
 };
 
