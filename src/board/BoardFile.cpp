@@ -118,6 +118,21 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const P
     return out;
 }
 
+bool readsAsBoard(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    const qsizetype end = bytes.lastIndexOf('\n') + 1; // the whole lines
+    for (const QByteArray& line : splitLines(bytes.left(end), nullptr)) {
+        if (isBlank(line))
+            continue;
+        const QuotedCsv::ParsedLine row = QuotedCsv::parseLine(Sjis::decode(line));
+        if (!row.complete || row.fields.size() < BoardRow::FieldCount)
+            return false;
+    }
+    return true;
+}
+
 int countRows(const QByteArray& bytes)
 {
     int n = 0;

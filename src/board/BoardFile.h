@@ -32,6 +32,12 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond = {});
 // unassigned pair) stay as they were in rows nobody changed.
 QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const Parsed& original);
 
+// Whether bytes read as a board file: no NUL byte (Shift-JIS text has none)
+// and every line that has its line end and is not blank holds a row's seven
+// fields. A last line without its end is not judged (an older copy may be
+// writing it); nothing at all is a board being rewritten, or a new one.
+bool readsAsBoard(const QByteArray& bytes);
+
 // Number of lines of a board file (the board list's row count), at most 50.
 int countRows(const QByteArray& bytes);
 

@@ -1,5 +1,6 @@
 #include "board/BoardPresence.h"
 
+#include "board/BoardAccess.h"
 #include "core/BoardRow.h"
 #include "core/BoardState.h"
 #include "board/ReturnDue.h"
@@ -20,9 +21,14 @@ void BoardPresence::beat()
 {
     QStringList paths;
     const BoardState& board = m_ctx.board();
-    for (const BoardEntry& e : board.entries)
-        if (e.number >= 1 && e.number <= BoardState::BoardCount && e.shown && e.loggedIn && !paths.contains(e.path))
+    for (const BoardEntry& e : board.entries) {
+        if (e.number < 1 || e.number > BoardState::BoardCount || !e.shown || !e.loggedIn || paths.contains(e.path))
+            continue;
+        // Beside boards in use that read as boards only: a heartbeat folder
+        // is never made beside some other file a board list names.
+        if (e.use == BoardPathUse::Usable && board.usable(e.path) && readsAsBoardNow(e.path))
             paths.append(e.path);
+    }
     m_writer.beat(m_ctx.settings().text(SettingNo::UserName), paths, int(intervalMs() / 1000));
 }
 

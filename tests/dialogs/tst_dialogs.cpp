@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -331,6 +333,48 @@ private Q_SLOTS:
         TestUser again(u.folder());
         again.loadSettings();
         QCOMPARE(again.ctx().settings().text(24), QStringLiteral("11111111111111111111"));
+    }
+
+    void boardChoiceTellsWhyABoardIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("path"); // %S: the shared folder, %O: a folder beside it
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("choosable");
+
+        QTest::newRow("in the board list's folder") << "%S/eigyo.iki" << QString() << true;
+        QTest::newRow("elsewhere, not accepted") << "%O/private.iki" << frmKeijiban::notAcceptedText() << true;
+        QTest::newRow("climbing with ..") << "%S/../private.iki" << frmKeijiban::refusedText() << false;
+        QTest::newRow("climbing with ..\\") << "%S\\..\\other\\private.iki" << frmKeijiban::refusedText() << false;
+        QTest::newRow("no board file") << "%S/notes.txt" << frmKeijiban::notBoardText() << true;
+    }
+
+    void boardChoiceTellsWhyABoardIsNotUsed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QFETCH(bool, choosable);
+        SharedFolder shared;
+        QTemporaryDir other;
+        const QString privateFile = other.filePath(QStringLiteral("private.iki"));
+        QCOMPARE(TextFile::writeLines(privateFile, {boardLine(kMe, QStringLiteral("0"))}), 0);
+        QCOMPARE(TextFile::writeLines(shared.dir.filePath(QStringLiteral("notes.txt")), {QStringLiteral("メモ")}), 0);
+        const QString board = QString(path)
+                                  .replace(QStringLiteral("%S"), shared.dir.path())
+                                  .replace(QStringLiteral("%O"), other.path());
+        QCOMPARE(TextFile::writeLines(shared.banList, {QStringLiteral("1,\"総務部\",\"%1\"").arg(shared.board1),
+                                                       QStringLiteral("2,\"個人\",\"%1\"").arg(board)}),
+                 0);
+        const QByteArray before = Fs::readBytes(privateFile);
+        TestUser u;
+        u.box().queueAnswer(MsgResult::No); // the box about a board elsewhere, if one comes
+        auto w = configuredMain(u, shared, QStringLiteral("22111111111111111111"));
+        frmKeijiban boards(u.ctx(), *w);
+        auto* label = control<QLabel>(&boards, QStringLiteral("lblReason2"));
+        QCOMPARE(label->text(), reason);
+        QVERIFY(label->isVisibleTo(&boards));
+        QCOMPARE(control<QCheckBox>(&boards, QStringLiteral("chkRead2"))->isEnabled(), choosable);
+        QCOMPARE(control<QLabel>(&boards, QStringLiteral("lblReason1"))->text(), QString());
+        QCOMPARE(Fs::readBytes(privateFile), before);
     }
 
     void boardLeftWhileRunningIsLoggedOut_data()
