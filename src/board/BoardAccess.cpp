@@ -710,7 +710,7 @@ bool readsAsBoardNow(const QString& path)
     return r.ok() && BoardFile::readsAsBoard(r.bytes);
 }
 
-GroupBoxItems Banfile_Read(AppContext& ctx, bool askOutside)
+GroupBoxItems Banfile_Read(AppContext& ctx)
 {
     BoardState& st = ctx.board();
     const Settings& s = ctx.settings();
@@ -763,7 +763,7 @@ GroupBoxItems Banfile_Read(AppContext& ctx, bool askOutside)
 
     // The table is whole before any box: a box lets events run. Asked only for
     // boards the user chose to see, and never inside a wait of a board change.
-    const bool mayAsk = askOutside && st.cyclesRunning == 0 && st.busyBoards.isEmpty();
+    const bool mayAsk = st.cyclesRunning == 0 && st.busyBoards.isEmpty();
     QStringList asked;
     for (std::size_t k = 0; mayAsk && k < st.entries.size(); ++k) {
         const BoardEntry e = st.entries[k];

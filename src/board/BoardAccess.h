@@ -35,10 +35,10 @@ struct GroupBoxItems {
 // settings 23 and 24; returns the group box content. Each path is judged by
 // BoardPathPolicy first: one that climbs with ".." is refused, one outside the
 // list's folder not accepted before is put to the user (a box naming it) when
-// the board is shown and askOutside is set, and is not used unless accepted.
+// the board is shown, and is not used unless accepted.
 // Neither is read for its row count or attribute. No box is shown while this
 // copy waits inside a board change (the path stays unused until the next read).
-GroupBoxItems Banfile_Read(AppContext& ctx, bool askOutside = true);
+GroupBoxItems Banfile_Read(AppContext& ctx);
 
 // Whether the board at path reads as a board now (BoardFile::readsAsBoard):
 // false for a file that is missing, unreadable or not a board.
