@@ -750,7 +750,7 @@ GroupBoxItems Banfile_Read(AppContext& ctx)
         if (e.use != BoardPathUse::Usable)
             st.unusablePaths.insert(e.path);
     for (BoardEntry& e : st.entries)
-        if (st.unusablePaths.contains(e.path) && e.use == BoardPathUse::Usable)
+        if (!e.path.isEmpty() && st.unusablePaths.contains(e.path) && e.use == BoardPathUse::Usable)
             e.use = BoardPathUse::NotAccepted;
 
     GroupBoxItems box;

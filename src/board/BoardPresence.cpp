@@ -1,6 +1,6 @@
 #include "board/BoardPresence.h"
 
-#include "board/BoardAccess.h"
+#include "board/BoardFile.h"
 #include "core/BoardRow.h"
 #include "core/BoardState.h"
 #include "board/ReturnDue.h"
@@ -25,9 +25,13 @@ void BoardPresence::beat()
         if (e.number < 1 || e.number > BoardState::BoardCount || !e.shown || !e.loggedIn || paths.contains(e.path))
             continue;
         // Beside boards in use that read as boards only: a heartbeat folder
-        // is never made beside some other file a board list names.
-        if (e.use == BoardPathUse::Usable && board.usable(e.path) && readsAsBoardNow(e.path))
-            paths.append(e.path);
+        // is never made beside some other file a board list names. (A board
+        // missing for a moment keeps its heartbeat; the writer skips it.)
+        if (e.use != BoardPathUse::Usable || !board.usable(e.path))
+            continue;
+        if (const BoardFile::RawRead r = BoardFile::read(e.path); r.ok() && !BoardFile::readsAsBoard(r.bytes))
+            continue;
+        paths.append(e.path);
     }
     m_writer.beat(m_ctx.settings().text(SettingNo::UserName), paths, int(intervalMs() / 1000));
 }
