@@ -6,6 +6,7 @@
 #include "board/BoardPresence.h"
 #include "core/AppContext.h"
 #include "core/BoardState.h"
+#include "editors/BoardEditSave.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
 #include "support/RecordingMessageBox.h"
@@ -244,19 +245,19 @@ void TestBoardPaths::privateFileOutsideTheListsFolder()
 void TestBoardPaths::rewriteKeepsPermissionBits_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("throughWrite"); // Ikifile_Write rather than the update cycle
+    QTest::addColumn<QString>("how"); // login (the update cycle), Ikifile_Write, the board editor's save
 
     for (const int mode : {0640, 0600, 0664, 0644}) {
         const QByteArray octal = "0" + QByteArray::number(mode, 8);
-        QTest::newRow(QByteArray("update cycle, " + octal).constData()) << mode << false;
-        QTest::newRow(QByteArray("Ikifile_Write, " + octal).constData()) << mode << true;
+        for (const char* how : {"login", "Ikifile_Write", "editor"})
+            QTest::newRow(QByteArray(how + (", " + octal)).constData()) << mode << QString::fromLatin1(how);
     }
 }
 
 void TestBoardPaths::rewriteKeepsPermissionBits()
 {
     QFETCH(int, mode);
-    QFETCH(bool, throughWrite);
+    QFETCH(QString, how);
     Office o;
     o.writeList(Paths::join(o.share, QStringLiteral("eigyo.iki")));
     QVERIFY(::chmod(QFile::encodeName(o.inFolder).constData(), mode_t(mode)) == 0);
@@ -267,10 +268,16 @@ void TestBoardPaths::rewriteKeepsPermissionBits()
     useList(*u, o.list);
     Banfile_Read(u->ctx());
     const QByteArray before = Fs::readBytes(o.inFolder);
-    if (throughWrite) {
+    if (how == QLatin1String("Ikifile_Write")) {
         QCOMPARE(Ikifile_Read(u->ctx(), o.inFolder), 2);
         u->ctx().board().rows[1].destination = QStringLiteral("外出");
         QCOMPARE(Ikifile_Write(u->ctx(), 0, o.inFolder), 0);
+    } else if (how == QLatin1String("editor")) {
+        QList<BoardRow> edited = meAndColleague();
+        edited.append(person(QStringLiteral("新人")));
+        QCOMPARE(saveEditedBoard(u->ctx(), o.inFolder, edited, {QStringLiteral("佐藤花子"), kMe, QString()}),
+                 CycleResult::Written);
+        QCOMPARE(rowsOf(o.inFolder).size(), 3);
     } else {
         QCOMPARE(Ikifile_Login(u->ctx()), 1);
     }
@@ -324,5 +331,8 @@ void TestBoardPaths::fileThatIsNoBoardNotRewritten()
     QVERIFY(!u->box().shown().isEmpty());
     QCOMPARE(u->box().shown().last().text, QStringLiteral("共有掲示板ファイルに異常があります"));
     QCOMPARE(runUpdateCycle(u->ctx(), 1, path, [](QList<BoardRow>&) {}), CycleResult::Damaged);
+    // Nor does the board editor's save (through the same cycle) write over it.
+    QCOMPARE(saveEditedBoard(u->ctx(), path, {person(kMe)}, {kMe}), CycleResult::Damaged);
     QCOMPARE(Fs::readBytes(path), content);
+    QCOMPARE(entriesOf(o.share).filter(QStringLiteral("notes.iki")), QStringList {QStringLiteral("notes.iki")});
 }
