@@ -1,6 +1,8 @@
 #include "board/BoardAccess.h"
 
 #include "board/BoardFile.h"
+#include "board/BoardPathPolicy.h"
+#include "platform/Paths.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/QuotedCsv.h"
@@ -125,7 +127,7 @@ bool restoreFromBackup(const QString& path, const SharedClaim::Options& waits, S
     if (Fs::length(path) != 0 || Fs::isReadOnly(path))
         return false;
     const BoardFile::RawRead bak = BoardFile::read(path + QStringLiteral(".bak"));
-    if (!bak.ok() || bak.bytes.isEmpty())
+    if (!bak.ok() || bak.bytes.isEmpty() || !BoardFile::readsAsBoard(bak.bytes))
         return false;
     std::optional<SharedClaim> own;
     if (!heldClaim || !heldClaim->isHeld()) {
@@ -213,6 +215,8 @@ BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* he
     const SharedClaim::Options& waits = ctx.board().waits;
     const bool ownClaim = heldClaim && heldClaim->isHeld();
     BoardReadOutcome out;
+    if (!ctx.board().usable(path))
+        return out; // a path of the list this copy does not use: as if missing
     auto wait = [&] {
         if (ownClaim)
             heldClaim->refresh();
@@ -264,6 +268,12 @@ BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* he
             // Empty: an older copy is rewriting it in place. Unreadable: busy.
             wait();
             continue;
+        }
+        if (!BoardFile::readsAsBoard(raw.bytes)) {
+            // Whole lines that are not rows: no copy is writing a board
+            // there, and waiting will not make it one.
+            out.status = BoardReadOutcome::Damaged;
+            return out;
         }
         BoardFile::Parsed parsed = BoardFile::parse(raw.bytes);
         if (parsed.cutShort) {
@@ -319,9 +329,15 @@ int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
 {
     BoardState& st = ctx.board();
     const QString lock = SharedClaim::lockPathFor(path);
+    if (!st.usable(path))
+        return EPERM;
     if (st.busyBoards.contains(path)) {
         reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, EBUSY);
         return EBUSY;
+    }
+    if (Fs::isFile(path) && !readsAsBoardNow(path)) {
+        showDamagedBoard(ctx.msgBox());
+        return EILSEQ;
     }
     SharedClaim claim(lock, st.waits);
     if (const int err = claim.acquire()) {
@@ -362,9 +378,19 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
         reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, EBUSY);
         return CycleResult::Failed;
     }
-    if (!Fs::isFile(path) && isMissing(readShared(path, st.waits, false).error)
-        && !SharedClaim::hasLeftAside(path))
+    if (!st.usable(path))
+        return CycleResult::Refused;
+    if (Fs::isFile(path)) {
+        // Looked at before the claim: beside a file that is not a board
+        // nothing is made, not even the claim.
+        const BoardFile::RawRead first = BoardFile::read(path);
+        if (first.ok() && !BoardFile::readsAsBoard(first.bytes)) {
+            showDamagedBoard(ctx.msgBox());
+            return CycleResult::Damaged;
+        }
+    } else if (isMissing(readShared(path, st.waits, false).error) && !SharedClaim::hasLeftAside(path)) {
         return CycleResult::Missing;
+    }
 
     // Taken at every refresh and mostly held for a moment: described only
     // when the cycle is slow.
@@ -655,6 +681,35 @@ void Ikifile_LogoutOf(AppContext& ctx, const QStringList& paths)
         updateOrKeep(ctx, -1, path, [name, change](QList<BoardRow>& rows) { forEachOwnRow(rows, name, change); });
 }
 
+namespace {
+
+// The box that names a board outside the board list's folder. Yes accepts it
+// for good; the safe answer is the default.
+bool askToUseOutside(AppContext& ctx, const BoardEntry& e)
+{
+    const QString text = QStringLiteral("掲示板リストに、リストのフォルダの外にある掲示板ファイルが指定されています。\n\n")
+        + e.groupName + QStringLiteral("：") + BoardPathPolicy::normalised(e.path)
+        + QStringLiteral("\n\nこのファイルを掲示板として使いますか？");
+    return ctx.msgBox().show({text, QStringLiteral("掲示板の確認"), MsgIcon::Question, MsgButtons::YesNo, 1, true})
+        == MsgResult::Yes;
+}
+
+void readAttributes(BoardEntry& e)
+{
+    if (Fs::isFile(e.path)) {
+        e.readOnly = Fs::isReadOnly(e.path);
+        e.rowCount = BoardFile::countRows(BoardFile::read(e.path).bytes);
+    }
+}
+
+} // namespace
+
+bool readsAsBoardNow(const QString& path)
+{
+    const BoardFile::RawRead r = BoardFile::read(path);
+    return r.ok() && BoardFile::readsAsBoard(r.bytes);
+}
+
 GroupBoxItems Banfile_Read(AppContext& ctx)
 {
     BoardState& st = ctx.board();
@@ -662,6 +717,7 @@ GroupBoxItems Banfile_Read(AppContext& ctx)
     st.clearTable();
 
     const QString listPath = s.text(SettingNo::BoardList);
+    BoardPathPolicy policy(listPath, Paths::join(ctx.programFolder(), BoardPathPolicy::fileName()));
     const BoardFile::RawRead list = readShared(listPath, st.waits, false);
     if (list.ok()) {
         std::size_t next = 0;
@@ -680,12 +736,22 @@ GroupBoxItems Banfile_Read(AppContext& ctx)
             e.number = ok ? number : 0;
             e.groupName = trimBlanks(f.value(1));
             e.path = trimBlanks(f.value(2));
-            if (Fs::isFile(e.path)) {
-                e.readOnly = Fs::isReadOnly(e.path);
-                e.rowCount = BoardFile::countRows(BoardFile::read(e.path).bytes);
-            }
+            const BoardPathPolicy::Verdict verdict = policy.judge(e.path);
+            e.use = BoardPathPolicy::usable(verdict) ? BoardPathUse::Usable
+                : verdict == BoardPathPolicy::Verdict::Refused ? BoardPathUse::Refused
+                                                               : BoardPathUse::NotAccepted;
+            // Nothing is looked at behind a path not in use, not even whether it exists.
+            if (e.use == BoardPathUse::Usable)
+                readAttributes(e);
         }
     }
+    // One path in two entries is one file: unused if either says so.
+    for (const BoardEntry& e : st.entries)
+        if (e.use != BoardPathUse::Usable)
+            st.unusablePaths.insert(e.path);
+    for (BoardEntry& e : st.entries)
+        if (!e.path.isEmpty() && st.unusablePaths.contains(e.path) && e.use == BoardPathUse::Usable)
+            e.use = BoardPathUse::NotAccepted;
 
     GroupBoxItems box;
     for (BoardEntry& e : st.entries) {
@@ -693,9 +759,37 @@ GroupBoxItems Banfile_Read(AppContext& ctx)
             continue;
         e.shown = s.boardFlag(SettingNo::BoardShown, e.number);
         e.loggedIn = s.boardFlag(SettingNo::BoardLoggedIn, e.number);
-        if (e.shown)
-            box.items.append(e.readOnly ? e.groupName + QStringLiteral("(読み取り専用)") : e.groupName);
     }
+
+    // The table is whole before any box: a box lets events run. Asked only for
+    // boards the user chose to see, and never inside a wait of a board change.
+    const bool mayAsk = st.cyclesRunning == 0 && st.busyBoards.isEmpty();
+    QStringList asked;
+    for (std::size_t k = 0; mayAsk && k < st.entries.size(); ++k) {
+        const BoardEntry e = st.entries[k];
+        if (e.use != BoardPathUse::NotAccepted || !e.shown || asked.contains(e.path)
+            || policy.judge(e.path) != BoardPathPolicy::Verdict::NotAccepted)
+            continue;
+        asked.append(e.path);
+        if (!askToUseOutside(ctx, e))
+            continue;
+        if (const int err = policy.accept(e.path)) {
+            reportFileError(ctx.msgBox(), QStringLiteral("(Banfile_Read)"),
+                            Paths::join(ctx.programFolder(), BoardPathPolicy::fileName()), FileErrorKind::Write, err);
+            continue;
+        }
+        st.unusablePaths.remove(e.path);
+        for (BoardEntry& same : st.entries) {
+            if (same.path == e.path) {
+                same.use = BoardPathUse::Usable;
+                readAttributes(same);
+            }
+        }
+    }
+
+    for (const BoardEntry& e : st.entries)
+        if (e.number >= 1 && e.number <= BoardState::BoardCount && e.shown)
+            box.items.append(e.readOnly ? e.groupName + QStringLiteral("(読み取り専用)") : e.groupName);
     if (box.items.isEmpty())
         box.items.append(QString());
     const int last = s.intValue(62);

@@ -32,8 +32,17 @@ struct GroupBoxItems {
 };
 
 // Rebuilds the board table from the board list (setting 19) and the flags of
-// settings 23 and 24; returns the group box content.
+// settings 23 and 24; returns the group box content. Each path is judged by
+// BoardPathPolicy first: one that climbs with ".." is refused, one outside the
+// list's folder not accepted before is put to the user (a box naming it) when
+// the board is shown, and is not used unless accepted.
+// Neither is read for its row count or attribute. No box is shown while this
+// copy waits inside a board change (the path stays unused until the next read).
 GroupBoxItems Banfile_Read(AppContext& ctx);
+
+// Whether the board at path reads as a board now (BoardFile::readsAsBoard):
+// false for a file that is missing, unreadable or not a board.
+bool readsAsBoardNow(const QString& path);
 
 // Reads the board file into the row table and records its time stamp; returns
 // the row count (0 to 50). 0 without a message when the file does not exist;
@@ -56,6 +65,7 @@ enum class CycleResult {
     Damaged,  // the read ended with the damaged-board message; nothing written
     Failed,   // a file error was reported; the board is as it was
     Unreachable, // not even the board's folder answers (its share is away): nothing written
+    Refused,  // a board list path this copy does not use (BoardPathPolicy): not even read
 };
 
 // The update cycle for one board: read, change, check, write. boardIndex (0 to

@@ -118,12 +118,24 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const P
     return out;
 }
 
+bool readsAsBoard(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    const qsizetype end = bytes.lastIndexOf('\n') + 1; // the whole lines
+    for (const QByteArray& line : splitLines(bytes.left(end), nullptr)) {
+        if (isBlank(line))
+            continue;
+        const QuotedCsv::ParsedLine row = QuotedCsv::parseLine(Sjis::decode(line));
+        if (!row.complete || row.fields.size() < BoardRow::FieldCount)
+            return false;
+    }
+    return true;
+}
+
 bool isWhole(const QByteArray& bytes)
 {
-    if (!bytes.endsWith('\n'))
-        return false;
-    const Parsed p = parse(bytes);
-    return !p.cutShort && !p.rows.isEmpty();
+    return bytes.endsWith('\n') && readsAsBoard(bytes) && !parse(bytes).rows.isEmpty();
 }
 
 int countRows(const QByteArray& bytes)

@@ -32,10 +32,14 @@ QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond = {});
 // unassigned pair) stay as they were in rows nobody changed.
 QByteArray format(const QList<BoardRow>& rows, const QByteArray& beyond, const Parsed& original);
 
-// Whether bytes are a whole board as it may be passed on or put in place: at
-// least one row, every line seven quoted fields, the last line ended. An
-// empty file, another kind of file or one an older copy is writing line by
-// line is not.
+// Whether bytes read as a board file: no NUL byte (Shift-JIS text has none)
+// and every line that has its line end and is not blank holds a row's seven
+// fields. A last line without its end is not judged (an older copy may be
+// writing it); nothing at all is a board being rewritten, or a new one.
+bool readsAsBoard(const QByteArray& bytes);
+// Whether bytes are a whole board as it may be passed on or put in place: it
+// reads as a board, has at least one row, and its last line is ended (an
+// empty file, or one an older copy is writing line by line, is not).
 bool isWhole(const QByteArray& bytes);
 
 // Number of lines of a board file (the board list's row count), at most 50.

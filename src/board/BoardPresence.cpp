@@ -1,5 +1,6 @@
 #include "board/BoardPresence.h"
 
+#include "board/BoardFile.h"
 #include "core/BoardRow.h"
 #include "core/BoardState.h"
 #include "board/ReturnDue.h"
@@ -20,9 +21,18 @@ void BoardPresence::beat()
 {
     QStringList paths;
     const BoardState& board = m_ctx.board();
-    for (const BoardEntry& e : board.entries)
-        if (e.number >= 1 && e.number <= BoardState::BoardCount && e.shown && e.loggedIn && !paths.contains(e.path))
-            paths.append(e.path);
+    for (const BoardEntry& e : board.entries) {
+        if (e.number < 1 || e.number > BoardState::BoardCount || !e.shown || !e.loggedIn || paths.contains(e.path))
+            continue;
+        // Beside boards in use that read as boards only: a heartbeat folder
+        // is never made beside some other file a board list names. (A board
+        // missing for a moment keeps its heartbeat; the writer skips it.)
+        if (e.use != BoardPathUse::Usable || !board.usable(e.path))
+            continue;
+        if (const BoardFile::RawRead r = BoardFile::read(e.path); r.ok() && !BoardFile::readsAsBoard(r.bytes))
+            continue;
+        paths.append(e.path);
+    }
     m_writer.beat(m_ctx.settings().text(SettingNo::UserName), paths, int(intervalMs() / 1000));
 }
 

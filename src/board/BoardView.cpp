@@ -120,6 +120,16 @@ void BoardView::switchGroup()
     BoardState& board = m_ctx.board();
     BoardEntry& entry = board.entries[std::size_t(selectedBoardIndex())];
     board.currentPath = entry.path;
+    if (!board.usable(entry.path)) {
+        // A path of the board list this copy does not use: nothing there is
+        // looked at, not even its heartbeats; the board choice says why.
+        board.rows.clear();
+        entry.rowCount = 0;
+        m_grid.setRowCount(0);
+        board.shownPath.clear();
+        applyMarks();
+        return;
+    }
     entry.rowCount = Ikifile_Read(m_ctx, entry.path);
     reportOutages(m_presence.boardRead(entry.path));
     if (!Fs::exists(entry.path)) {

@@ -33,6 +33,13 @@ struct BoardRow {
     bool operator==(const BoardRow&) const = default;
 };
 
+// Whether this copy may use a board list's path (board/BoardPathPolicy.h).
+enum class BoardPathUse {
+    Usable,      // in the board list's folder, or accepted by this user
+    NotAccepted, // elsewhere and not accepted (yet): neither read nor written
+    Refused,     // climbs with "..": never read nor written
+};
+
 // One entry of the board table, filled from the board list.
 struct BoardEntry {
     int number = 0;        // 1 to 20 from the board list; 0 = empty entry (others are kept, never listed)
@@ -42,6 +49,7 @@ struct BoardEntry {
     bool loggedIn = false; // setting 24, digit `number`, is "2"
     int rowCount = 0;      // rows read last, 0 to 50
     bool readOnly = false; // the board file carries the read-only attribute
+    BoardPathUse use = BoardPathUse::Usable;
 
     bool operator==(const BoardEntry&) const = default;
 };

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -65,6 +66,15 @@ public:
     QList<PendingChange> pendingChanges;
     bool flushingPending = false;
 
+    // Paths of the board list this copy does not touch (not accepted, or
+    // refused): no read, no write, no claim, no heartbeat. Rebuilt with the table.
+    QSet<QString> unusablePaths;
+    bool usable(const QString& path) const { return !unusablePaths.contains(path); }
+
     // Every board table entry back to empty (number 0, texts empty, flags 0).
-    void clearTable() { entries.fill(BoardEntry {}); }
+    void clearTable()
+    {
+        entries.fill(BoardEntry {});
+        unusablePaths.clear();
+    }
 };

@@ -1,6 +1,9 @@
 #include "dialogs/frmKeijiban.h"
 
 #include "core/MainHost.h"
+#include "board/BoardAccess.h"
+#include "board/BoardPathPolicy.h"
+#include "core/BoardState.h"
 #include "core/ButtonRow.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
@@ -71,6 +74,10 @@ frmKeijiban::frmKeijiban(AppContext& ctx, MainHost& main)
         grid->addWidget(id, number, 0);
         grid->addWidget(login, number, 1);
         grid->addWidget(read, number, 2, Qt::AlignHCenter);
+        auto* reason = new QLabel(this);
+        reason->setObjectName(QStringLiteral("lblReason%1").arg(number));
+        grid->addWidget(reason, number, 3);
+        lblReason[std::size_t(k)] = reason;
         lblID[std::size_t(k)] = id;
         chkLogin[std::size_t(k)] = login;
         chkRead[std::size_t(k)] = read;
@@ -80,13 +87,30 @@ frmKeijiban::frmKeijiban(AppContext& ctx, MainHost& main)
             id->hide();
             login->hide();
             read->hide();
+            reason->hide();
             continue;
         }
-        m_readOnly[std::size_t(k)] = Fs::isReadOnly(e->path);
+        // A path the board list may not make this copy use is not looked at
+        // here either; the row says why it is not used.
+        const bool inUse = e->use == BoardPathUse::Usable;
+        if (e->use == BoardPathUse::Refused)
+            reason->setText(e->path.trimmed().isEmpty() ? noPathText() : refusedText());
+        else if (e->use == BoardPathUse::NotAccepted)
+            reason->setText(notAcceptedText());
+        else if (Fs::isFile(e->path) && !readsAsBoardNow(e->path))
+            reason->setText(notBoardText());
+        if (!reason->text().isEmpty())
+            reason->setToolTip(BoardPathPolicy::normalised(e->path));
+        m_readOnly[std::size_t(k)] = inUse && Fs::isReadOnly(e->path);
         login->setText(e->groupName + (m_readOnly[std::size_t(k)] ? QStringLiteral("(読み取り専用)") : QString()));
         read->setChecked(s.boardFlag(23, number));
         login->setChecked(s.boardFlag(24, number));
         login->setEnabled(read->isChecked());
+        if (e->use == BoardPathUse::Refused) {
+            // Never used, whatever is ticked: the boxes keep the stored choice.
+            read->setEnabled(false);
+            login->setEnabled(false);
+        }
         connect(read, &QCheckBox::clicked, this, [this, number] { chkRead_Click(number); });
         connect(login, &QCheckBox::clicked, this, [this, number] { chkLogin_Click(number); });
     }
@@ -109,7 +133,7 @@ frmKeijiban::frmKeijiban(AppContext& ctx, MainHost& main)
 void frmKeijiban::chkRead_Click(int board)
 {
     const auto k = std::size_t(board - 1);
-    chkLogin[k]->setEnabled(chkRead[k]->isChecked());
+    chkLogin[k]->setEnabled(chkRead[k]->isChecked() && chkRead[k]->isEnabled());
 }
 
 void frmKeijiban::chkLogin_Click(int board)

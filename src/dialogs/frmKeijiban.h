@@ -18,6 +18,12 @@ class frmKeijiban : public QDialog
 public:
     static constexpr int Rows = 20;
 
+    // The reasons lblReason shows.
+    static QString refusedText() { return QStringLiteral("使用不可（パスに「..」があります）"); }
+    static QString notAcceptedText() { return QStringLiteral("未承認（掲示板リストのフォルダの外）"); }
+    static QString noPathText() { return QStringLiteral("使用不可（パスがありません）"); }
+    static QString notBoardText() { return QStringLiteral("掲示板ファイルではありません"); }
+
     frmKeijiban(AppContext& ctx, MainHost& main);
 
     void chkRead_Click(int board);
@@ -31,5 +37,7 @@ private:
     std::array<QLabel*, Rows> lblID {};
     std::array<QCheckBox*, Rows> chkLogin {};
     std::array<QCheckBox*, Rows> chkRead {};
+    // Why a board is not used, beside its row; empty for a board in use.
+    std::array<QLabel*, Rows> lblReason {};
     std::array<bool, Rows> m_readOnly {};
 };

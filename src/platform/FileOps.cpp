@@ -261,6 +261,14 @@ int rename(const QString& from, const QString& to)
     return 0;
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st;
+    if (!statPath(path, st))
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
 int makeDir(const QString& path)
 {
     if (::mkdir(native(path).constData(), 0777) != 0)

@@ -52,6 +52,8 @@ int makeDir(const QString& path);
 // no link or a broken one. A file replaced by renaming over it is replaced
 // there: renaming over the link would turn it into a file of its own.
 QString followLinks(const QString& path);
+// The permission bits of the file at path (links followed), -1 when there is none.
+int modeOf(const QString& path);
 
 // Names (not paths) of the files in folder that match a wildcard pattern
 // (* and ?), in name order.

@@ -709,10 +709,11 @@ int renameRetrying(const QString& tmp, const QString& target, const SharedClaim:
     }
 }
 
-int replaceOne(const QString& target, const QByteArray& content, const SharedClaim::Options& options)
+// mode: the permission bits the new file gets (-1: the default ones).
+int replaceOne(const QString& target, const QByteArray& content, const SharedClaim::Options& options, int mode = -1)
 {
     QString tmp;
-    if (const int err = SharedFile::writeTemporary(target, content, &tmp))
+    if (const int err = SharedFile::writeTemporary(target, content, &tmp, mode))
         return err;
     const int err = renameRetrying(tmp, target, options);
     if (err)
@@ -784,8 +785,10 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
     refresh();
     // The claim was named after the file behind any link a moment ago.
     const QString real = m_lockPath == path + QStringLiteral(".lck") ? path : Fs::followLinks(path);
+    // The new content and the backup keep the bits of the file they replace.
+    int mode = Fs::modeOf(real);
     QString tmp;
-    if (const int err = SharedFile::writeTemporary(real, bytes, &tmp))
+    if (const int err = SharedFile::writeTemporary(real, bytes, &tmp, mode))
         return err;
     const auto dropTmp = [&tmp] { ::unlink(QFile::encodeName(tmp).constData()); };
 
@@ -814,6 +817,11 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
             removeFile(aside, keepAlive);
         return readErr ? readErr : ESTALE;
     }
+    // The bits of the file as taken, should they have changed since the look.
+    if (const int taken = Fs::modeOf(aside); taken >= 0 && taken != mode) {
+        mode = taken;
+        ::chmod(native(tmp).constData(), mode_t(mode));
+    }
     // Never over a file that somebody put there meanwhile (a copy that found
     // the name empty and put back what we hold would then lose its change).
     err = putBackRetrying(tmp, real, keepAlive);
@@ -833,7 +841,7 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
         const QString bak = real + QStringLiteral(".bak");
         if (renameRetrying(aside, bak, keepAlive) == 0)
             return 0;
-        replaceOne(bak, expected, keepAlive); // the new board is in: a backup that failed does not undo it
+        replaceOne(bak, expected, keepAlive, mode); // the new board is in: a backup that failed does not undo it
     }
     removeFile(aside, keepAlive);
     return 0;
@@ -843,11 +851,12 @@ int SharedClaim::replaceFile(const QString& path, const QByteArray& bytes, const
                              const Options& options)
 {
     const QString real = Fs::followLinks(path);
+    const int mode = Fs::modeOf(real);
     if (!previous.isEmpty()) {
-        if (const int err = replaceOne(real + QStringLiteral(".bak"), previous, options))
+        if (const int err = replaceOne(real + QStringLiteral(".bak"), previous, options, mode))
             return err;
     }
-    return replaceOne(real, bytes, options);
+    return replaceOne(real, bytes, options, mode);
 }
 
 int SharedClaim::sweepLeftovers(const QString& writtenPath, int maxAgeSeconds)

@@ -27,14 +27,20 @@ namespace {
 const QString kTempPrefix = QStringLiteral("~plw");
 
 int writeSynced(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening = nullptr,
-                mode_t mode = 0666)
+                int mode = -1)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // Created with no more than the bits asked for, so the content is never
+    // open to more readers than the file it replaces; then given them exactly
+    // (the umask may have taken some). A share that keeps no bits says no.
+    const mode_t createMode = mode >= 0 ? mode_t(mode & 0777) : mode_t(0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd < 0) {
         if (failedOpening)
             *failedOpening = true;
         return errno;
     }
+    if (mode >= 0)
+        (void)::fchmod(fd, mode_t(mode & 07777));
     int err = 0;
     for (const QByteArrayView piece : pieces) {
         const char* p = piece.data();
@@ -79,7 +85,7 @@ bool isTemporaryName(const QString& fileName)
 namespace {
 
 int writeTemporary(const QString& path, const QList<QByteArrayView>& pieces, QString* tempPath, bool* failedOpening,
-                   mode_t mode = 0666)
+                   int mode)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const QString tmp = temporaryNameFor(path);
@@ -97,14 +103,14 @@ int writeTemporary(const QString& path, const QList<QByteArrayView>& pieces, QSt
 
 } // namespace
 
-int writeTemporary(const QString& path, const QByteArray& bytes, QString* tempPath)
+int writeTemporary(const QString& path, const QByteArray& bytes, QString* tempPath, int mode)
 {
-    return writeTemporary(path, {QByteArrayView(bytes)}, tempPath, nullptr);
+    return writeTemporary(path, {QByteArrayView(bytes)}, tempPath, nullptr, mode);
 }
 
 namespace {
 
-int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening, mode_t mode = 0666)
+int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* failedOpening, int mode)
 {
     QString tmp;
     if (const int err = writeTemporary(path, pieces, &tmp, failedOpening, mode))
@@ -123,20 +129,30 @@ int putInPlace(const QString& path, const QList<QByteArrayView>& pieces, bool* f
 
 } // namespace
 
-int replace(const QString& linkedPath, const QByteArray& bytes, bool keepBackup, bool* failedOpening, unsigned mode)
+int replace(const QString& linkedPath, const QByteArray& bytes, bool keepBackup, bool* failedOpening, int givenMode)
 {
     if (failedOpening)
         *failedOpening = false;
     const QString path = Fs::followLinks(linkedPath);
+    const int mode = givenMode >= 0 ? givenMode : Fs::modeOf(path);
     if (keepBackup && Fs::length(path) > 0) {
         int err = 0;
         const QByteArray old = Fs::readBytes(path, &err);
         if (err == 0 && !old.isEmpty()) {
-            if ((err = replace(path + QStringLiteral(".bak"), old, false, failedOpening, mode)))
+            QString tmp;
+            const QString bak = path + QStringLiteral(".bak");
+            if ((err = writeTemporary(bak, {QByteArrayView(old)}, &tmp, failedOpening, mode)))
                 return err;
+            if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(bak).constData()) != 0) {
+                err = errno;
+                if (failedOpening)
+                    *failedOpening = true;
+                ::unlink(QFile::encodeName(tmp).constData());
+                return err;
+            }
         }
     }
-    return putInPlace(path, {QByteArrayView(bytes)}, failedOpening, mode_t(mode));
+    return putInPlace(path, {QByteArrayView(bytes)}, failedOpening, mode);
 }
 
 int replaceLinkingBackup(const QString& linkedPath, const QList<QByteArrayView>& pieces, const QByteArray& oldBytes)
@@ -151,11 +167,17 @@ int replaceLinkingBackup(const QString& linkedPath, const QList<QByteArrayView>&
             linked = false;
         }
         if (!linked) {
-            if (const int err = replace(bak, oldBytes, false))
+            QString tmp;
+            if (const int err = writeTemporary(bak, {QByteArrayView(oldBytes)}, &tmp, nullptr, Fs::modeOf(path)))
                 return err;
+            if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(bak).constData()) != 0) {
+                const int err = errno;
+                ::unlink(QFile::encodeName(tmp).constData());
+                return err;
+            }
         }
     }
-    return putInPlace(path, pieces, nullptr);
+    return putInPlace(path, pieces, nullptr, Fs::modeOf(path));
 }
 
 int createNew(const QString& path, const QByteArray& bytes)

@@ -16,13 +16,15 @@ QString temporaryNameFor(const QString& path);
 bool isTemporaryName(const QString& fileName);
 
 // Replaces path whole with bytes. With keepBackup, the current content (when
-// not empty) is first kept as path + ".bak". Returns 0 or the system error;
-// failedOpening, when given, tells a file that could not be opened for output
-// (or take its name) from one whose writing failed. The new file and the
-// backup are created with mode (less the umask) from their first byte, so a
-// file of passwords is never readable by others, not even for a moment.
+// not empty) is first kept as path + ".bak". The new file and the backup take
+// the permission bits of the file replaced (a private file stays private), or
+// mode when one is given; either way from their first byte, so a file of
+// passwords is never readable by others, not even for a moment.
+// Returns 0 or the system error; failedOpening, when given, tells a file that
+// could not be opened for output (or take its name) from one whose writing
+// failed.
 int replace(const QString& path, const QByteArray& bytes, bool keepBackup, bool* failedOpening = nullptr,
-            unsigned mode = 0666);
+            int mode = -1);
 
 // Replaces path whole with bytes, keeping the file it held as path + ".bak"
 // without copying it: the old file is linked under the backup name before the
@@ -30,7 +32,8 @@ int replace(const QString& path, const QByteArray& bytes, bool keepBackup, bool*
 // folder has no hard links (a share), oldBytes, the content just read under the
 // file's claim, are written as the backup instead. Only for files that nobody
 // rewrites in place, since until the new file takes the name both names are one
-// file. An empty old file leaves the backup as it was.
+// file. An empty old file leaves the backup as it was. The new file takes the
+// permission bits of the old one.
 // The new content is given in pieces, written one after another.
 int replaceLinkingBackup(const QString& path, const QList<QByteArrayView>& pieces, const QByteArray& oldBytes);
 
@@ -38,8 +41,9 @@ int replaceLinkingBackup(const QString& path, const QList<QByteArrayView>& piece
 // otherwise. The file appears complete or not at all.
 int createNew(const QString& path, const QByteArray& bytes);
 
-// Writes bytes to a new temporary file beside path and gives its name.
-int writeTemporary(const QString& path, const QByteArray& bytes, QString* tempPath);
+// Writes bytes to a new temporary file beside path and gives its name. mode,
+// when not -1, gives the file those permission bits from its creation on.
+int writeTemporary(const QString& path, const QByteArray& bytes, QString* tempPath, int mode = -1);
 
 // Claims on shared names are folders. Creating a folder is one request that the
 // file server decides, so of several machines exactly one gets it; an exclusive

@@ -2,6 +2,7 @@
 
 #include "tst_BoardAccess.h"
 #include "tst_BoardFile.h"
+#include "tst_BoardPaths.h"
 #include "tst_SharedClaim.h"
 
-PORLUNE_TEST_MAIN(TestBoardFile, TestSharedClaim, TestBoardAccess)
+PORLUNE_TEST_MAIN(TestBoardFile, TestSharedClaim, TestBoardAccess, TestBoardPaths)

@@ -1,4 +1,5 @@
 #include "board/BoardAccess.h"
+#include "core/BoardState.h"
 #include "app/frmMain.h"
 #include "dialogs/frmFilePath.h"
 #include "dialogs/frmFilePath2.h"
@@ -19,6 +20,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -331,6 +334,103 @@ private Q_SLOTS:
         TestUser again(u.folder());
         again.loadSettings();
         QCOMPARE(again.ctx().settings().text(24), QStringLiteral("11111111111111111111"));
+    }
+
+    void boardChoiceTellsWhyABoardIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("path"); // %S: the shared folder, %O: a folder beside it
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("choosable");
+
+        QTest::newRow("in the board list's folder") << "%S/eigyo.iki" << QString() << true;
+        QTest::newRow("elsewhere, not accepted") << "%O/private.iki" << frmKeijiban::notAcceptedText() << true;
+        QTest::newRow("climbing with ..") << "%S/../private.iki" << frmKeijiban::refusedText() << false;
+        QTest::newRow("climbing with ..\\") << "%S\\..\\other\\private.iki" << frmKeijiban::refusedText() << false;
+        QTest::newRow("no board file") << "%S/notes.txt" << frmKeijiban::notBoardText() << true;
+    }
+
+    void boardChoiceTellsWhyABoardIsNotUsed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QFETCH(bool, choosable);
+        SharedFolder shared;
+        QTemporaryDir other;
+        const QString privateFile = other.filePath(QStringLiteral("private.iki"));
+        QCOMPARE(TextFile::writeLines(privateFile, {boardLine(kMe, QStringLiteral("0"))}), 0);
+        QCOMPARE(TextFile::writeLines(shared.dir.filePath(QStringLiteral("notes.txt")), {QStringLiteral("メモ")}), 0);
+        const QString board = QString(path)
+                                  .replace(QStringLiteral("%S"), shared.dir.path())
+                                  .replace(QStringLiteral("%O"), other.path());
+        QCOMPARE(TextFile::writeLines(shared.banList, {QStringLiteral("1,\"総務部\",\"%1\"").arg(shared.board1),
+                                                       QStringLiteral("2,\"個人\",\"%1\"").arg(board)}),
+                 0);
+        const QByteArray before = Fs::readBytes(privateFile);
+        TestUser u;
+        u.box().queueAnswer(MsgResult::No); // the box about a board elsewhere, if one comes
+        auto w = configuredMain(u, shared, QStringLiteral("22111111111111111111"));
+        frmKeijiban boards(u.ctx(), *w);
+        auto* label = control<QLabel>(&boards, QStringLiteral("lblReason2"));
+        QCOMPARE(label->text(), reason);
+        QVERIFY(label->isVisibleTo(&boards));
+        QCOMPARE(control<QCheckBox>(&boards, QStringLiteral("chkRead2"))->isEnabled(), choosable);
+        QCOMPARE(control<QLabel>(&boards, QStringLiteral("lblReason1"))->text(), QString());
+        QCOMPARE(Fs::readBytes(privateFile), before);
+    }
+
+    void boardElsewhereTakenUpThroughTheBoardChoice_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("accepted") << int(MsgResult::Yes);
+        QTest::newRow("not accepted") << int(MsgResult::No);
+    }
+
+    void boardElsewhereTakenUpThroughTheBoardChoice()
+    {
+        // Board 2 lies outside the board list's folder and is not read at
+        // start: no box then. Chosen in the board choice, the box names it.
+        QFETCH(int, answer);
+        const bool accepted = answer == int(MsgResult::Yes);
+        SharedFolder shared;
+        QTemporaryDir other;
+        const QString privateFile = other.filePath(QStringLiteral("private.iki"));
+        QCOMPARE(TextFile::writeLines(privateFile, {boardLine(kMe, QStringLiteral("0"))}), 0);
+        QVERIFY(QFile::setPermissions(privateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(TextFile::writeLines(shared.banList, {QStringLiteral("1,\"総務部\",\"%1\"").arg(shared.board1),
+                                                       QStringLiteral("2,\"個人\",\"%1\"").arg(privateFile)}),
+                 0);
+        const QByteArray before = Fs::readBytes(privateFile);
+        TestUser u;
+        u.loadSettings();
+        u.ctx().iniFile().store(26, kMe);
+        auto w = configuredMain(u, shared, QStringLiteral("21111111111111111111"));
+        QVERIFY2(u.box().shown().isEmpty(), qPrintable(u.box().texts().join(u'|')));
+        {
+            frmKeijiban boards(u.ctx(), *w);
+            QCOMPARE(control<QLabel>(&boards, QStringLiteral("lblReason2"))->text(), frmKeijiban::notAcceptedText());
+            control<QCheckBox>(&boards, QStringLiteral("chkRead2"))->click();
+            control<QCheckBox>(&boards, QStringLiteral("chkLogin2"))->setChecked(true);
+            u.box().queueAnswer(MsgResult(answer));
+            click(&boards, "cmdOK");
+        }
+        QCOMPARE(u.box().shown().size(), 1);
+        QVERIFY(u.box().shown()[0].text.contains(privateFile));
+        QCOMPARE(u.ctx().board().entries[1].use, accepted ? BoardPathUse::Usable : BoardPathUse::NotAccepted);
+        QCOMPARE(QFileInfo::exists(QDir(u.folder()).filePath(QStringLiteral("boardpaths.txt"))), accepted);
+        QCOMPARE(Fs::modeOf(privateFile), 0600);
+        if (!accepted) {
+            QCOMPARE(Fs::readBytes(privateFile), before);
+            QCOMPARE(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList {QStringLiteral("private.iki")});
+            frmKeijiban again(u.ctx(), *w);
+            QCOMPARE(control<QLabel>(&again, QStringLiteral("lblReason2"))->text(), frmKeijiban::notAcceptedText());
+            return;
+        }
+        // In use from now on: the exit logs the user out there too.
+        w->unload();
+        QCOMPARE(QuotedCsv::parseLine(TextFile::readLines(privateFile).lines.value(0)).fields.value(2), QStringLiteral("0"));
+        QVERIFY(Fs::readBytes(privateFile) != before);
+        QCOMPARE(Fs::modeOf(privateFile + QStringLiteral(".bak")), 0600);
     }
 
     void boardLeftWhileRunningIsLoggedOut_data()
