@@ -77,6 +77,20 @@ bool isUnreachable(int err)
     }
 }
 
+// A claim that could not be had within the wait: when another copy holds it
+// (kept alive all along), the box says so and who, rather than leave the user
+// with an error number.
+void reportClaimError(AppContext& ctx, const QString& path, const QString& lock, int err)
+{
+    QString text = fileErrorText(kProcWrite, path, FileErrorKind::Open, err);
+    if (err == ETIMEDOUT && Fs::isDir(lock)) {
+        const QString host = SharedClaim::holderHostName(lock);
+        text += host.isEmpty() ? QStringLiteral("\n他のPorluneがこの掲示板を使用中です。しばらくしてからやり直してください。")
+                               : QStringLiteral("\n他のPorlune（%1）がこの掲示板を使用中です。しばらくしてからやり直してください。").arg(host);
+    }
+    ctx.msgBox().show({text, appTitle(), MsgIcon::None, MsgButtons::Ok, 0, false});
+}
+
 FileErrorKind kindOf(int err)
 {
     switch (err) {
@@ -341,7 +355,7 @@ int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
     }
     SharedClaim claim(lock, st.waits);
     if (const int err = claim.acquire()) {
-        reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, err);
+        reportClaimError(ctx, path, lock, err);
         return err;
     }
     BusyMark mark(st.busyBoards, path);
@@ -400,7 +414,7 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
     if (const int err = claim.acquire()) {
         if (!Fs::exists(path))
             return CycleResult::Missing;
-        reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, err);
+        reportClaimError(ctx, path, lock, err);
         return CycleResult::Failed;
     }
     BusyMark mark(st.busyBoards, path);

@@ -241,6 +241,15 @@ QByteArray SharedClaim::describeSelf(const QString& token)
     return out;
 }
 
+QString SharedClaim::holderHostName(const QString& lockPath)
+{
+    QFile f(lockPath + u'/' + kDescriptionName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const Holder h = parse(f.read(4096)); // a description is a few lines
+    return h.valid ? h.host.section(u' ', 0, 0) : QString();
+}
+
 SharedClaim::Holder SharedClaim::parse(const QByteArray& content)
 {
     Holder h;

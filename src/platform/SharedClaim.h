@@ -101,6 +101,9 @@ public:
         QString token;
     };
     static Holder parse(const QByteArray& content);
+    // The host name of the copy that describes itself as holding the claim
+    // at lockPath now; empty when none does (a brief claim goes undescribed).
+    static QString holderHostName(const QString& lockPath);
     // Description of a claim for the calling process with token.
     static QByteArray describeSelf(const QString& token);
     // The machine key of this process, as written into claims.

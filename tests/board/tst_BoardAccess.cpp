@@ -682,6 +682,34 @@ void TestBoardAccess::ikifileWriteKeepsBackup()
                           + QStringLiteral(" open error! err code = 2")});
 }
 
+// Another copy holds the board's claim all through the wait: the box says
+// that it is in use and by which machine, not only an error number; the
+// claim and the board are left as they are.
+void TestBoardAccess::claimHeldByAnotherCopyIsSaidSo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.iki"));
+    writeRows(path, threePeople());
+    const QByteArray before = Fs::readBytes(path);
+    const QString lock = SharedClaim::lockPathFor(path);
+    QVERIFY(QDir().mkdir(lock));
+    QCOMPARE(Fs::writeBytes(lock + QStringLiteral("/holder"),
+                            "porlune-claim 1\nhost 総務の端末 0000-boot pid:[1]\npid 4242\nstart 1\n"
+                            "time 2026-12-11T09:00:00\ntoken other\nend\n"),
+             0);
+    auto u = quickUser();
+    u->ctx().board().waits.maxWaitMs = 600;
+    QCOMPARE(Ikifile_Read(u->ctx(), path), 3);
+    QCOMPARE(Ikifile_Write(u->ctx(), 2, path), ETIMEDOUT);
+    QCOMPARE(u->box().texts().size(), 1);
+    const QString text = u->box().texts().first();
+    QVERIFY2(text.startsWith(QStringLiteral("(Ikifile_Write)") + path + QStringLiteral(" open error! err code = ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("他のPorlune（総務の端末）がこの掲示板を使用中です")), qPrintable(text));
+    QVERIFY(Fs::isDir(lock));
+    QCOMPARE(Fs::readBytes(path), before);
+}
+
 void TestBoardAccess::boardList_data()
 {
     QTest::addColumn<QStringList>("lines");      // %1 = a board file, %2 = a read-only one

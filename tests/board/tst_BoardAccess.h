@@ -36,6 +36,7 @@ private Q_SLOTS:
     void boardTableReloadedDuringCycle();
     void boardReachedThroughLinks();
     void ikifileWriteKeepsBackup();
+    void claimHeldByAnotherCopyIsSaidSo();
     void boardList_data();
     void boardList();
 };
