@@ -82,13 +82,13 @@ bool isUnreachable(int err)
 // with an error number.
 void reportClaimError(AppContext& ctx, const QString& path, const QString& lock, int err)
 {
-    QString text = fileErrorText(kProcWrite, path, FileErrorKind::Open, err);
+    QString heldBy;
     if (err == ETIMEDOUT && Fs::isDir(lock)) {
         const QString host = SharedClaim::holderHostName(lock);
-        text += host.isEmpty() ? QStringLiteral("\n他のPorluneがこの掲示板を使用中です。しばらくしてからやり直してください。")
-                               : QStringLiteral("\n他のPorlune（%1）がこの掲示板を使用中です。しばらくしてからやり直してください。").arg(host);
+        heldBy = (host.isEmpty() ? QStringLiteral("他のPorlune") : QStringLiteral("他のPorlune（%1）").arg(host))
+            + QStringLiteral("がこの掲示板を使用中です。しばらくしてからやり直してください。");
     }
-    ctx.msgBox().show({text, appTitle(), MsgIcon::None, MsgButtons::Ok, 0, false});
+    reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, err, heldBy);
 }
 
 FileErrorKind kindOf(int err)

@@ -48,10 +48,12 @@ FileErrorKind fileErrorKindOf(int errorNumber, bool failedOpening)
 }
 
 void reportFileError(IMessageBox& box, const QString& procedure, const QString& path,
-                     FileErrorKind kind, int errorNumber)
+                     FileErrorKind kind, int errorNumber, const QString& explanation)
 {
-    box.show({fileErrorText(procedure, path, kind, errorNumber), appTitle(), MsgIcon::None,
-              MsgButtons::Ok, 0, false});
+    QString text = fileErrorText(procedure, path, kind, errorNumber);
+    if (!explanation.isEmpty())
+        text += u'\n' + explanation;
+    box.show({text, appTitle(), MsgIcon::None, MsgButtons::Ok, 0, false});
 }
 
 QString trimBlanks(const QString& text)

@@ -34,9 +34,10 @@ FileErrorKind fileErrorKindOf(int errorNumber, bool failedOpening);
 
 // The one report of a shared or settings file that cannot be opened or written:
 // OK only, no icon, title "Porlune". procedure is the text that opens the
-// message, such as "(Inifile_Write)".
+// message, such as "(Inifile_Write)". explanation, when given, follows on a
+// line of its own: what the number means here.
 void reportFileError(IMessageBox& box, const QString& procedure, const QString& path,
-                     FileErrorKind kind, int errorNumber);
+                     FileErrorKind kind, int errorNumber, const QString& explanation = {});
 QString fileErrorText(const QString& procedure, const QString& path, FileErrorKind kind,
                       int errorNumber);
 
