@@ -5,17 +5,23 @@
 #       an older build that rewrites the board line by line without a claim
 #       (30 ms between lines) beside six writers and a reader of ours; no row
 #       may ever be lost from the board (nor from its ".bak") and no update of ours
-#   tools/board-holes.sh pause FOLDER [pauses] [backing-folder]
+#   tools/board-holes.sh pause FOLDER [pauses] [backing-folder] [FOLDER2]
 #       four writers; one of them is stopped with SIGSTOP for 10 s each time
 #       its temporary file appears (found in backing-folder, the folder as the
 #       file server sees it; default FOLDER), so the others take its claim over;
 #       no update of the others may be lost
+#   tools/board-holes.sh stop FOLDER [stops] [taken|putin] [FOLDER2]
+#       four writers; one of them stops itself for 10 s every third cycle at
+#       that step of its replace (the board taken aside, or its new board just
+#       put in), touching nothing, as a process stopped there would
+#   With FOLDER2 (the same folder through a second mount) the stopped writer
+#   and one other work through it, the other two through FOLDER.
 # Prints RESULT lines; exit 0 when nothing was lost.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
-drv=$here/build/bin/porlune-boarddriver
+drv=${PORLUNE_BOARDDRIVER:-$here/build/bin/porlune-boarddriver} # another build to compare with
 [ -x "$drv" ] || bash "$here/tools/build.sh" >/dev/null
-what=${1:?older or pause}
+what=${1:?older, pause or stop}
 dir=${2:?a shared folder}
 board=$dir/holes-$$.iki
 rc=0
@@ -49,14 +55,18 @@ older)
 pause)
     pauses=${3:-20}
     backing=${4:-$dir}
+    board2=${5:+$5/holes-$$.iki}
+    board2=${board2:-$board}
     names=c1,c2,c3,c4
     "$drv" init --board "$board" --names "$names" >/dev/null || exit 1
     pids=()
-    for n in c2 c3 c4; do
+    for n in c2 c3; do
         "$drv" write --board "$board" --name "$n" --cycles 100000 --stop-file "$board.stop" &
         pids+=($!)
     done
-    nohup "$drv" write --board "$board" --name c1 --cycles 100000 --stop-file "$board.stop" &
+    "$drv" write --board "$board2" --name c4 --cycles 100000 --stop-file "$board.stop" &
+    pids+=($!)
+    nohup "$drv" write --board "$board2" --name c1 --cycles 100000 --stop-file "$board.stop" &
     victim=$!
     done_pauses=0
     start=$(date +%s)
@@ -77,7 +87,34 @@ pause)
     [ "$done_pauses" -ge "$pauses" ] || rc=1
     rm -f "$board.stop"
     ;;
-*) echo "older or pause" >&2; exit 2 ;;
+stop)
+    stops=${3:-20}
+    step=${4:-taken}
+    board2=${5:+$5/holes-$$.iki}
+    board2=${board2:-$board}
+    names=c1,c2,c3,c4
+    "$drv" init --board "$board" --names "$names" >/dev/null || exit 1
+    start=$(date +%s)
+    pids=()
+    for n in c2 c3; do
+        "$drv" write --board "$board" --name "$n" --cycles 100000 --stop-file "$board.stop" &
+        pids+=($!)
+    done
+    "$drv" write --board "$board2" --name c4 --cycles 100000 --stop-file "$board.stop" &
+    pids+=($!)
+    out=$("$drv" write --board "$board2" --name c1 --cycles $((stops * 3)) \
+              --stop-at "$step" --stop-every 3 --stop-ms 10000)
+    victim_rc=$?
+    echo "$out"
+    touch "$board.stop"
+    for p in "${pids[@]}"; do wait "$p" || rc=1; done
+    [ "$victim_rc" -eq 0 ] || rc=1
+    done_stops=$(sed -n 's/.*stops=\([0-9]*\).*/\1/p' <<<"$out")
+    echo "RESULT step=$step stops=${done_stops:-0} seconds=$(( $(date +%s) - start ))"
+    [ "${done_stops:-0}" -ge "$stops" ] || rc=1
+    rm -f "$board.stop"
+    ;;
+*) echo "older, pause or stop" >&2; exit 2 ;;
 esac
 rm -f "$board" "$board.bak"
 exit $rc

@@ -2,6 +2,7 @@
 #include "memo/frmInfomation.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
+#include "platform/GapWatch.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/ShutdownSignal.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Porlune"));
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installSubstitutes();
+    GapWatch gapWatch; // PORLUNE_GAP_REPORT: measures how long the window's thread is kept busy
 
     // Each user runs a copy placed in a folder of their own: that folder holds
     // the settings and the message folders.

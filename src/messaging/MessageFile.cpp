@@ -1,8 +1,15 @@
 #include "messaging/MessageFile.h"
 
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString MessageFile::addresseeLine(const QStringList& names)
 {
@@ -154,22 +161,84 @@ MessageReadResult parse(const QStringList& lines)
             r.headerMissing = true;
             return r;
         }
-        headerField(m, field) = decodeLine(i);
+        QString& value = headerField(m, field);
+        value = decodeLine(i);
+        if (value.size() > MaxFieldChars) {
+            value.truncate(MaxFieldChars);
+            r.cut = true;
+        }
     }
     for (; i < lines.size(); ++i)
         m.textLines.append(decodeLine(i));
     return r;
 }
 
+namespace {
+
+// At most limit bytes of the plain file at path (never waiting on a pipe put
+// under the name); *cut when there was more.
+QByteArray readBounded(const QString& path, qint64 limit, bool* cut, int* error)
+{
+    *cut = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return {};
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return {};
+    }
+    QByteArray out;
+    out.resize(qsizetype(std::min<qint64>(st.st_size, limit) + 1));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got == out.size() && got <= limit)
+            out.resize(std::min<qsizetype>(out.size() * 2, limit + 1)); // grew since the look
+    }
+    ::close(fd);
+    out.truncate(got);
+    if (out.size() > limit) {
+        *cut = true;
+        out.truncate(limit);
+        if (out.endsWith('\r'))
+            out.chop(1);
+    }
+    *error = 0;
+    return out;
+}
+
+} // namespace
+
 MessageReadResult read(const QString& path)
 {
-    const TextReadResult text = TextFile::readLines(path);
-    if (!text.ok()) {
-        MessageReadResult r;
-        r.error = text.error;
+    MessageReadResult r;
+    bool cut = false;
+    const QByteArray bytes = readBounded(path, MaxReadBytes, &cut, &r.error);
+    if (r.error)
         return r;
-    }
-    return parse(text.lines); // a last line without its line break is whole
+    // A last line without its line break is whole, unless the limit cut it:
+    // then it keeps what decodes (a key, then four characters a unit).
+    bool endsWithBreak = false;
+    QStringList lines = TextFile::splitLines(Sjis::decode(bytes), &endsWithBreak);
+    if (cut && !endsWithBreak && !lines.isEmpty() && !isLegacyFirstLine(lines.first()) && lines.last().size() > 2)
+        lines.last().truncate(2 + (lines.last().size() - 2) / 4 * 4);
+    r = parse(lines);
+    r.cut = r.cut || cut;
+    return r;
 }
 
 } // namespace MessageFormat

@@ -43,6 +43,7 @@ struct MessageFile
 struct MessageReadResult
 {
     int error = 0; // errno when the file could not be opened or read
+    bool cut = false; // the file was longer than MessageFormat::MaxReadBytes, or a field too long
     bool legacy = false; // line 1 was a number: the older digit form
     bool headerMissing = false; // the file ends before the six header fields
     QList<int> unreadableLines; // file line numbers (1-based) that could not be decoded
@@ -54,6 +55,12 @@ struct MessageReadResult
 };
 
 namespace MessageFormat {
+
+// Anyone can put a file into the mail place: a message file is read up to
+// this many bytes (what the program sends stays far below), a longer one cut
+// at a line end before it, and a header field is kept up to MaxFieldChars.
+constexpr qint64 MaxReadBytes = 1024 * 1024;
+constexpr qsizetype MaxFieldChars = 1000;
 
 // The lines of the current form: every field and text line scrambled, each with
 // a key of its own.

@@ -1,5 +1,7 @@
 #include "messaging/MessageWindowParts.h"
 
+#include <algorithm>
+
 #include "messaging/TemplateList.h"
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
@@ -64,6 +66,33 @@ void colourReceiptBox(QCheckBox* chkReceive)
     p.setColor(QPalette::ButtonText, colour);
     p.setColor(QPalette::Text, colour);
     chkReceive->setPalette(p);
+}
+
+bool cutForWindow(QStringList& lines)
+{
+    QStringList out;
+    qsizetype total = 0;
+    const auto done = [&](bool cut) {
+        lines = out;
+        return cut;
+    };
+    for (const QString& line : std::as_const(lines)) {
+        qsizetype at = 0;
+        do {
+            if (total >= MaxShownChars || out.size() >= MaxShownLines)
+                return done(true);
+            qsizetype n = std::min({MaxShownLineChars, MaxShownChars - total, line.size() - at});
+            // A pair of surrogates is never split.
+            if (n > 0 && at + n < line.size() && line[at + n - 1].isHighSurrogate())
+                --n;
+            if (n <= 0 && at < line.size())
+                return done(true);
+            out.append(line.mid(at, n));
+            total += n;
+            at += n;
+        } while (at < line.size());
+    }
+    return done(false);
 }
 
 } // namespace MessageWindowParts

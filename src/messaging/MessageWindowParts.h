@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class AppContext;
 class QCheckBox;
@@ -24,5 +25,16 @@ void loadTemplates(AppContext& ctx, QComboBox* cboTeikei, const QString& procedu
 void insertTemplate(QComboBox* cboTeikei, QPlainTextEdit* txtMemo);
 // "受信確認" turns red while checked.
 void colourReceiptBox(QCheckBox* chkReceive);
+
+// A received message's text as its window shows it (and as its receipt, log
+// record and reply quote take it): at most MaxShownChars characters in at most
+// MaxShownLines lines (a receipt quotes every line), no line longer than
+// MaxShownLineChars (the rest goes on in the next line), so that
+// no file put into the mail place makes a window lay out a megabyte. True when
+// text was left out (not when a long line was only broken).
+inline constexpr qsizetype MaxShownChars = 200000;
+inline constexpr qsizetype MaxShownLineChars = 10000;
+inline constexpr qsizetype MaxShownLines = 20000;
+bool cutForWindow(QStringList& lines);
 
 } // namespace MessageWindowParts

@@ -5,10 +5,12 @@
 #include "messaging/MailNames.h"
 #include "messaging/frmMailSend2.h"
 #include "messaging/MessageSender.h"
+#include "messaging/MessageWindowParts.h"
 #include "messaging/frmPassIn.h"
 #include "msglog/MessageLog.h"
 #include "msglog/frmPrint.h"
 #include "platform/MessageBox.h"
+#include "platform/Clock.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/Twips.h"
@@ -17,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +111,17 @@ frmMessage::frmMessage(AppContext& ctx, MainHost& main, const QString& fileName)
     const QString own = s.text(26);
     if (read.opened() && m_message.addresseeNames().contains(own)) {
         m_shownLines = m_message.textLines;
+        m_cut = MessageWindowParts::cutForWindow(m_shownLines) || read.cut;
+        if (m_cut) {
+            // Named by when it came: inbox numbers are used again.
+            m_keptPath = Paths::join(Paths::join(ctx.programFolder(), MailNames::tmpFolder()),
+                                     QStringLiteral("KEPT") + ctx.clock().now().toString(QStringLiteral("yyyyMMddHHmmsszzz_"))
+                                         + fileName);
+            m_shownLines.prepend(QStringLiteral("（このメッセージは長すぎるため、初めの部分だけを表示しています。"
+                                                "閉じた後も、全体はファイル「%1」に残します）")
+                                     .arg(m_keptPath));
+            m_shownEndsWithBreak = false;
+        }
         if (!read.intact())
             m_shownLines.prepend(QStringLiteral("（このメッセージには読み取れない部分があります）"));
     } else {
@@ -255,7 +269,9 @@ bool frmMessage::cmdClose_Click()
             return false;
     }
 
-    if (Fs::isFile(lblFileName->text()))
+    // A message shown cut stays whole in the program folder, under a name no
+    // poll or start looks at.
+    if (Fs::isFile(lblFileName->text()) && (!m_cut || Fs::rename(lblFileName->text(), m_keptPath) != 0))
         Fs::remove(lblFileName->text());
     m_ctx.iniFile().store(36, chkLog->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     m_mayClose = true;

@@ -57,6 +57,9 @@ private:
     MessageFile m_message;
     QStringList m_shownLines;
     bool m_shownEndsWithBreak = true;
+    // Shown cut (too long): the file is kept at m_keptPath when the window closes.
+    bool m_cut = false;
+    QString m_keptPath;
     bool m_mayClose = false;
     // The receipt went out on an earlier try whose log write failed: closing
     // again must not send a second one.

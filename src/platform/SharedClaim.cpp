@@ -576,15 +576,26 @@ void SharedClaim::refresh()
     if (!m_described) {
         // Held longer than a moment: described now, while no waiter can have
         // judged it stale (later only when it is still the folder we made).
-        if (m_sinceRefresh.elapsed() < m_options.staleAfterMs || isOurs(inspect(m_lockPath))) {
-            // A failure leaves it as it was: undescribed, still ours.
-            if (writeDescription(m_lockPath, description()) == 0)
-                m_described = true;
-        }
+        if (m_sinceRefresh.elapsed() >= m_options.staleAfterMs && !isOurs(inspect(m_lockPath)))
+            return; // broken meanwhile: not counted as fresh
+        // A failure leaves it as it was: undescribed, still ours.
+        if (writeDescription(m_lockPath, description()) == 0)
+            m_described = true;
     } else {
+        // After a stop past the stale age the name may hold another's claim
+        // by now: neither touched nor counted as fresh then.
+        if (mayBeBroken())
+            return;
         ::utimensat(AT_FDCWD, native(descriptionPathFor(m_lockPath)).constData(), nullptr, 0);
     }
     m_sinceRefresh.start();
+}
+
+bool SharedClaim::mayBeBroken() const
+{
+    // Waiters judge a claim stale only after seeing it unchanged for the
+    // stale age: touched more recently than half of it, it is ours without a look.
+    return m_held && m_sinceRefresh.elapsed() >= m_options.staleAfterMs / 2 && !stillOurs();
 }
 
 bool SharedClaim::stillOurs() const
@@ -831,9 +842,27 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
         mode = taken;
         ::chmod(native(tmp).constData(), mode_t(mode));
     }
+    if (m_options.atStep)
+        m_options.atStep(ReplaceStep::TakenAside);
+    // Stopped past the stale age since the claim was last touched: a waiter
+    // may hold it now and be about to put the file back where it was.
+    if (mayBeBroken()) {
+        dropTmp();
+        if (putBackRetrying(aside, real, keepAlive) == EEXIST)
+            removeFile(aside, keepAlive);
+        return ESTALE;
+    }
     // Never over a file that somebody put there meanwhile (a copy that found
-    // the name empty and put back what we hold would then lose its change).
+    // the name empty and put back what we hold would then lose its change)...
     err = putBackRetrying(tmp, real, keepAlive);
+    // ... unless we still hold the claim: then nobody can have put it there
+    // rightly, and what we hold aside is the newest state.
+    for (int tries = 0; err == EEXIST && tries < 3 && stillOurs(); ++tries) {
+        QString intruder;
+        if (retryBusy(keepAlive, [&] { return SharedFile::moveAside(real, &intruder); }) == 0)
+            removeFile(intruder, keepAlive);
+        err = putBackRetrying(tmp, real, keepAlive);
+    }
     if (err) {
         dropTmp();
         if (err != EEXIST)
@@ -841,6 +870,15 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
         else
             removeFile(aside, keepAlive); // what is there now was made from it
         return err == EEXIST ? ESTALE : err;
+    }
+    if (m_options.atStep)
+        m_options.atStep(ReplaceStep::PutIn);
+    // Our content took the name, but if our claim was broken meanwhile the
+    // holder now may take it away as written without the claim: the change
+    // is made again under a claim. The backup is not ours to write.
+    if (mayBeBroken()) {
+        removeFile(aside, keepAlive);
+        return ESTALE;
     }
     // The state taken aside is exactly what was read: it becomes the backup
     // itself, by name, instead of a copy written beside it. (A copy killed

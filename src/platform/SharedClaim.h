@@ -52,6 +52,12 @@ public:
     // pending events run and sleeps, as every wait on a shared file does.
     using Pause = std::function<void(int ms)>;
     static void waitLettingEventsRun(int ms);
+    // The moments of replaceHeldIfStill where a holder stopped for long does
+    // the most harm (for tests and stress drivers that stop it there).
+    enum class ReplaceStep {
+        TakenAside, // the file is under our private name and found as read
+        PutIn,      // the new content has just taken the name
+    };
 
     struct Options {
         int staleAfterMs = 8000;  // a claim seen unchanged this long is left behind
@@ -61,6 +67,7 @@ public:
         int busyRetryMs = 5000;   // bound on retrying EBUSY unlinks and renames
         Pause pause;              // empty = waitLettingEventsRun
         bool describeWhenSlow = false; // see above
+        std::function<void(ReplaceStep)> atStep; // empty but in tests
     };
 
     // The conventional claim of a shared file: path + ".lck".
@@ -85,6 +92,9 @@ public:
     // True while the claim still carries our token: a holder that took longer
     // than staleAfterMs may have been broken and must not write.
     bool stillOurs() const;
+    // stillOurs() turned round, looked at only when the claim was not touched
+    // for half the stale age (before that no waiter can have broken it).
+    bool mayBeBroken() const;
     // Removes the claim when it is still ours. 0, or the system error.
     int release();
 
@@ -156,6 +166,14 @@ public:
     // expected. ESTALE, with the file back in place, when it was changed by
     // another (read again and start over) or is not there (being replaced
     // right now). With keepBackup, expected goes to path + ".bak" first.
+    // A holder that finds its claim broken after such a stop leaves the file
+    // to the new holder and answers ESTALE, also when its content had already
+    // taken the name (the new holder may take it away again: only a change
+    // made again under the claim is known to stand). A holder that still has
+    // its claim and finds the name taken by another while the file was aside
+    // (a holder resumed after its claim was broken, a build without claims)
+    // takes that file away: what it took aside is the newest state, and its
+    // content is made from it.
     int replaceHeldIfStill(const QString& path, const QByteArray& bytes, const QByteArray& expected,
                            bool keepBackup);
     // The private names a file is taken aside to while it is replaced, and

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <thread>
@@ -552,6 +553,107 @@ void TestSharedClaim::lateHolderFindsTheChange()
     left.removeAll(QStringLiteral("late.iki.bak"));
     QCOMPARE(left, QStringList());
     QCOMPARE(Fs::list(where.path(), QStringLiteral("~plw*")), QStringList());
+}
+
+void TestSharedClaim::stoppedHolderNeverUndoesTheNewHolder_data()
+{
+    QTest::addColumn<SharedPlace::Kind>("place");
+    // Where the stop falls: the holder has taken the board aside and found it
+    // as read, or its new board has just taken the name.
+    QTest::addColumn<SharedClaim::ReplaceStep>("stoppedAt");
+    for (const auto place : {SharedPlace::Local, SharedPlace::Share}) {
+        const char* where = place == SharedPlace::Local ? "local" : "share";
+        QTest::addRow("%s, stopped with the board aside", where) << place << SharedClaim::ReplaceStep::TakenAside;
+        QTest::addRow("%s, stopped just after putting in", where) << place << SharedClaim::ReplaceStep::PutIn;
+    }
+}
+
+// A holder stopped past the stale age at its replace: another copy breaks the
+// claim and writes meanwhile. Neither the board nor its backup may go back to
+// what the stopped holder made or had read.
+void TestSharedClaim::stoppedHolderNeverUndoesTheNewHolder()
+{
+    QFETCH(SharedPlace::Kind, place);
+    QFETCH(SharedClaim::ReplaceStep, stoppedAt);
+    const SharedPlace where(place);
+    const QString path = where.file(QStringLiteral("stop.iki"));
+    const QString lock = SharedClaim::lockPathFor(path);
+    const int staleMs = 300;
+    QCOMPARE(Fs::writeBytes(path, "v0\r\n"), 0);
+
+    // The other copy, run from inside the stopped one's steps.
+    std::optional<SharedClaim> other;
+    const auto otherWrites = [&](const QByteArray& content, const SharedClaim::Options& o) {
+        if (!Fs::exists(path))
+            SharedClaim::putBackLeftAside(path, o); // as its read of a missing board does
+        return other->replaceHeldIfStill(path, content, Fs::readBytes(path), true);
+    };
+    int otherFirst = -1;
+    SharedClaim::Options second = quick(staleMs, 20000);
+    SharedClaim::Options stopped = quick(staleMs, 20000);
+    stopped.atStep = [&](SharedClaim::ReplaceStep step) {
+        if (step != stoppedAt)
+            return;
+        QTest::qSleep(2 * staleMs); // the stop: nothing touches the claim
+        other.emplace(lock, second);
+        QCOMPARE(other->acquire(), 0); // judged left behind and broken
+        otherFirst = otherWrites("v2\r\n", second);
+    };
+    SharedClaim mine(lock, stopped);
+    QCOMPARE(mine.acquire(), 0);
+    const int stoppedErr = mine.replaceHeldIfStill(path, "v1\r\n", "v0\r\n", true);
+    QCOMPARE(otherFirst, 0);
+    QCOMPARE(stoppedErr, ESTALE); // its change is made again under a claim
+    mine.release();
+    QVERIFY(other->isHeld());
+    QCOMPARE(Fs::readBytes(path), QByteArray("v2\r\n"));
+    if (stoppedAt == SharedClaim::ReplaceStep::TakenAside)
+        QCOMPARE(Fs::readBytes(path + QStringLiteral(".bak")), QByteArray("v0\r\n"));
+    else
+        QCOMPARE(Fs::readBytes(path + QStringLiteral(".bak")), QByteArray("v1\r\n"));
+
+    // While the other copy has the board aside for its next write, a board
+    // made without the claim takes the name (the stopped copy resuming right
+    // then, or a build without claims): the holder's write still wins, made
+    // from the newest state.
+    second.atStep = [&](SharedClaim::ReplaceStep step) {
+        if (step == SharedClaim::ReplaceStep::TakenAside)
+            QCOMPARE(Fs::writeBytes(path, "v1 late\r\n"), 0);
+    };
+    SharedClaim holder(lock, second);
+    other.reset();
+    QCOMPARE(holder.acquire(), 0);
+    QCOMPARE(holder.replaceHeldIfStill(path, "v3\r\n", "v2\r\n", true), 0);
+    holder.release();
+    QCOMPARE(Fs::readBytes(path), QByteArray("v3\r\n"));
+    QCOMPARE(Fs::readBytes(path + QStringLiteral(".bak")), QByteArray("v2\r\n"));
+    QStringList left = Fs::list(where.path(), QStringLiteral("stop.iki*"));
+    left.removeAll(QStringLiteral("stop.iki"));
+    left.removeAll(QStringLiteral("stop.iki.bak"));
+    QCOMPARE(left, QStringList());
+    QCOMPARE(Fs::list(where.path(), QStringLiteral("~plw*")), QStringList());
+}
+
+// A claim broken while its holder was stopped is another's by now: the
+// holder's refresh must neither touch it nor count its own claim as fresh.
+void TestSharedClaim::refreshLeavesAClaimBrokenMeanwhile()
+{
+    const SharedPlace where(SharedPlace::Local);
+    const QString lock = SharedClaim::lockPathFor(where.file(QStringLiteral("refresh.iki")));
+    SharedClaim::Options o = quick(300, 20000);
+    o.refreshEveryMs = 50;
+    SharedClaim mine(lock, o);
+    QCOMPARE(mine.acquire(), 0);
+    QTest::qSleep(400);
+    SharedClaim other(lock, o);
+    QCOMPARE(other.acquire(), 0);
+    const SharedClaim::Sight before = SharedClaim::inspect(lock);
+    QTest::qSleep(20);
+    mine.refresh();
+    QVERIFY(SharedClaim::inspect(lock).unchangedFrom(before));
+    QVERIFY(mine.msSinceTouched() >= 400);
+    QVERIFY(mine.mayBeBroken());
+    QVERIFY(!other.mayBeBroken());
 }
 
 // A copy on another machine died while breaking a left claim: both the claim

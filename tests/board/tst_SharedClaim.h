@@ -30,6 +30,9 @@ private Q_SLOTS:
     void claimStaysAliveWhileABusyWriteRetries();
     void lateHolderFindsTheChange_data();
     void lateHolderFindsTheChange();
+    void stoppedHolderNeverUndoesTheNewHolder_data();
+    void stoppedHolderNeverUndoesTheNewHolder();
+    void refreshLeavesAClaimBrokenMeanwhile();
     void claimAndLeftBreakerTakenInOneStaleAge();
     void leftoversSweptByTheSharesClock_data();
     void leftoversSweptByTheSharesClock();

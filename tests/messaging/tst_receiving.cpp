@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "messaging/MessageFile.h"
 #include "messaging/MessageSender.h"
+#include "messaging/MessageWindowParts.h"
 #include "messaging/frmMessage.h"
 #include "messaging/frmPassIn.h"
 #include "msglog/MessageLog.h"
@@ -15,6 +16,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -208,6 +210,71 @@ private Q_SLOTS:
         b.main->Timer1_Shori();
         QCOMPARE(b.main->messageWindows().size(), 0);
         QCOMPARE(Fs::list(mail.path(), QStringLiteral("Taro.*")), QStringList {QStringLiteral("Taro.001")});
+    }
+
+    void longMessageIsShownCutAndKeptWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fileOverLimit");
+        // One line of a megabyte; many short lines beyond the read limit;
+        // a flood of empty lines.
+        QTest::newRow("one long line") << QString(240000, u'あ') + QStringLiteral("\r\n終わり") << false;
+        QTest::newRow("a line past the limit") << QString(1000000, u'a') << true;
+        QTest::newRow("file over the limit") << QString(QStringLiteral("長い行") + QString(90, u'x') + QStringLiteral("\r\n")).repeated(20000)
+                                             << true;
+        QTest::newRow("empty lines") << QStringLiteral("\r\n").repeated(250000) << false;
+    }
+    // A colleague can put any file into the mail place: the window shows a
+    // bounded part with a note, the receipt and the log take that part, and
+    // the whole file stays in the program folder.
+    void longMessageIsShownCutAndKeptWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fileOverLimit);
+        QTemporaryDir mail;
+        Person a(QStringLiteral("Taro"), mail.path());
+        Person b(QStringLiteral("Hanako"), mail.path());
+        MessageFile m;
+        m.addressees = MessageFile::addresseeLine({QStringLiteral("Hanako")});
+        m.sender = QStringLiteral("Taro");
+        m.sentAt = QStringLiteral("2006/06/14 09:10:00");
+        m.receipt = QStringLiteral("1");
+        m.mailId = QStringLiteral("3");
+        m.setText(text);
+        const QByteArray bytes = MessageFormat::encode(m);
+        QCOMPARE(bytes.size() > MessageFormat::MaxReadBytes, fileOverLimit);
+        QCOMPARE(Fs::writeBytes(QDir(mail.path()).filePath(QStringLiteral("Hanako.001")), bytes), 0);
+
+        b.main->Timer1_Shori();
+        QCOMPARE(b.main->messageWindows().size(), 1);
+        frmMessage* w = b.main->messageWindows().first();
+        const QStringList shown = w->shownText().split(QStringLiteral("\r\n"));
+        QVERIFY2(shown.first().startsWith(QStringLiteral("（このメッセージは長すぎるため、初めの部分だけを表示しています。")),
+                 qPrintable(shown.first().left(80)));
+        const QString kept = shown.first().section(u'「', 1).section(u'」', 0, 0);
+        QVERIFY(kept.startsWith(b.path(QStringLiteral("TMP/KEPT"))));
+        qsizetype total = 0, longest = 0;
+        for (const QString& line : shown.mid(1)) {
+            total += line.size();
+            longest = std::max(longest, line.size());
+        }
+        QVERIFY(total <= MessageWindowParts::MaxShownChars);
+        QVERIFY(longest <= MessageWindowParts::MaxShownLineChars);
+        QVERIFY(shown.size() <= MessageWindowParts::MaxShownLines + 2);
+        // What is shown is the message's beginning, broken but not changed.
+        const QString shownText = shown.mid(1).join(QString());
+        QVERIFY(shownText.size() > 1000 || text.trimmed().isEmpty());
+        QVERIFY(QString(text).remove(QStringLiteral("\r\n")).startsWith(shownText));
+
+        QVERIFY(w->cmdClose_Click());
+        QCOMPARE(Fs::readBytes(kept), bytes);
+        QVERIFY(!Fs::exists(b.path(QStringLiteral("TMP/TMPHanako.1"))));
+        const QStringList receipts = Fs::list(mail.path(), QStringLiteral("Taro.*"));
+        QCOMPARE(receipts.size(), 1);
+        QVERIFY(QFileInfo(QDir(mail.path()).filePath(receipts[0])).size() < MessageFormat::MaxReadBytes);
+        // The next poll shows nothing again.
+        b.main->Timer1_Shori();
+        QCOMPARE(b.main->messageWindows().size(), 0);
     }
 
     void receiptFromANameWithAPathRemovesNothingOutsideRcv()

@@ -4,6 +4,7 @@
 //
 //   porlune-boarddriver init  --board P --names a,b,c [--separator]
 //   porlune-boarddriver write --board P --name a --cycles N [--stop-file S]
+//                             [--stop-at taken|putin --stop-every K --stop-ms M]
 //   porlune-boarddriver read  --board P --names a,b,c --rows R --stop-file S [--pause-ms 10]
 //   porlune-boarddriver hold  --board P          (takes the board's claim and sleeps)
 //   porlune-boarddriver edit  --board P --cycles N [--pause-ms 10]
@@ -14,6 +15,9 @@
 // write runs the update cycle N times, each writing the next counter (1..N) into
 // the destination of its own row; before each change it checks that its row
 // still shows the counter it wrote last (else an update of its own was lost).
+// With --stop-at, every K-th cycle stops for M ms at that step of its replace
+// (the board taken aside, or the new board just put in), touching nothing, as a
+// process stopped there would: the others take its claim over meanwhile.
 // read reads the board in a loop until the stop file exists and checks that it
 // never sees fewer than R rows and never a row's counter going backwards.
 // claim takes and releases the claim L N times; while it holds the claim it
@@ -31,6 +35,7 @@
 // Each mode ends with one line "RESULT key=value ..." on stdout; exit status 0
 // when nothing was wrong.
 
+#include <optional>
 #include <vector>
 #include "board/BoardAccess.h"
 #include "board/BoardFile.h"
@@ -105,10 +110,26 @@ int runInit(const QString& board, const QStringList& names, bool separator)
     return err ? 1 : 0;
 }
 
-int runWrite(const QString& board, const QString& name, int cycles, const QString& stopFile)
+struct StopPlan {
+    std::optional<SharedClaim::ReplaceStep> at;
+    int every = 1;
+    int ms = 10000;
+};
+
+int runWrite(const QString& board, const QString& name, int cycles, const QString& stopFile, const StopPlan& plan)
 {
     Copy copy;
-    int lastWritten = 0, lost = 0, failed = 0, notFound = 0;
+    int lastWritten = 0, lost = 0, failed = 0, notFound = 0, stops = 0;
+    int stopDueIn = -1; // cycles until the next stop; 0: this cycle, not yet stopped
+    if (plan.at) {
+        copy.ctx.board().waits.atStep = [&](SharedClaim::ReplaceStep step) {
+            if (step != *plan.at || stopDueIn != 0)
+                return;
+            stopDueIn = -1;
+            ++stops;
+            QThread::msleep(ulong(plan.ms));
+        };
+    }
     qint64 slowest = 0;
     QElapsedTimer total;
     total.start();
@@ -117,6 +138,8 @@ int runWrite(const QString& board, const QString& name, int cycles, const QStrin
         if (!stopFile.isEmpty() && Fs::exists(stopFile))
             break;
         ++done;
+        if (plan.at && counter % std::max(plan.every, 1) == 0)
+            stopDueIn = 0;
         bool found = false;
         QElapsedTimer t;
         t.start();
@@ -140,7 +163,7 @@ int runWrite(const QString& board, const QString& name, int cycles, const QStrin
         lastWritten = counter;
     }
     const qint64 ms = total.elapsed();
-    result(QStringLiteral("writer name=%1 cycles=%2 failed=%3 lost=%4 notfound=%5 totalms=%6 slowestms=%7 boxes=%8")
+    result(QStringLiteral("writer name=%1 cycles=%2 failed=%3 lost=%4 notfound=%5 totalms=%6 slowestms=%7 boxes=%8 stops=%9")
                .arg(name)
                .arg(done)
                .arg(failed)
@@ -148,7 +171,8 @@ int runWrite(const QString& board, const QString& name, int cycles, const QStrin
                .arg(notFound)
                .arg(ms)
                .arg(slowest)
-               .arg(copy.box.count));
+               .arg(copy.box.count)
+               .arg(stops));
     return failed || lost || notFound || copy.box.count ? 1 : 0;
 }
 
@@ -355,6 +379,9 @@ int main(int argc, char** argv)
         {QStringLiteral("hold-ms"), QStringLiteral("Time each claim is held (claim)."), QStringLiteral("ms"), QStringLiteral("5")},
         {QStringLiteral("stale-ms"), QStringLiteral("Age of a left-behind claim (claim)."), QStringLiteral("ms"), QStringLiteral("8000")},
         {QStringLiteral("abandon-every"), QStringLiteral("Leave every k-th claim behind (claim)."), QStringLiteral("k"), QStringLiteral("0")},
+        {QStringLiteral("stop-at"), QStringLiteral("Stop at this step of the replace: taken or putin (write)."), QStringLiteral("step")},
+        {QStringLiteral("stop-every"), QStringLiteral("Stop every k-th cycle (write)."), QStringLiteral("k"), QStringLiteral("1")},
+        {QStringLiteral("stop-ms"), QStringLiteral("Length of a stop (write)."), QStringLiteral("ms"), QStringLiteral("10000")},
         {QStringLiteral("describe-when-slow"), QStringLiteral("Leave brief claims undescribed, as the board cycle does (claim).")},
     });
     p.process(app);
@@ -378,9 +405,22 @@ int main(int argc, char** argv)
     const QStringList names = p.value(QStringLiteral("names")).split(u',', Qt::SkipEmptyParts);
     if (mode == QLatin1String("init"))
         return runInit(board, names, p.isSet(QStringLiteral("separator")));
-    if (mode == QLatin1String("write"))
+    if (mode == QLatin1String("write")) {
+        StopPlan plan;
+        const QString at = p.value(QStringLiteral("stop-at"));
+        if (at == QLatin1String("taken"))
+            plan.at = SharedClaim::ReplaceStep::TakenAside;
+        else if (at == QLatin1String("putin"))
+            plan.at = SharedClaim::ReplaceStep::PutIn;
+        else if (!at.isEmpty()) {
+            std::fprintf(stderr, "--stop-at is taken or putin\n");
+            return 2;
+        }
+        plan.every = p.value(QStringLiteral("stop-every")).toInt();
+        plan.ms = p.value(QStringLiteral("stop-ms")).toInt();
         return runWrite(board, p.value(QStringLiteral("name")), p.value(QStringLiteral("cycles")).toInt(),
-                        p.value(QStringLiteral("stop-file")));
+                        p.value(QStringLiteral("stop-file")), plan);
+    }
     if (mode == QLatin1String("read"))
         return runRead(board, names, p.value(QStringLiteral("rows")).toInt(), p.value(QStringLiteral("stop-file")),
                        p.value(QStringLiteral("pause-ms")).toInt());

@@ -5,6 +5,11 @@
 //   porlune-maildrv send  --place DIR --folder DIR --from NAME --to NAME --count N
 //   porlune-maildrv fetch --place DIR --folder DIR --name NAME --expect N [--idle S]
 //   porlune-maildrv check --folder DIR --name NAME --count N --senders A,B,...
+//   porlune-maildrv forge --place DIR --to NAME --kind K [--count N]
+//       puts what a colleague could into the mail place, for measuring the
+//       recipient: K is longline (one message with a line of 240,000
+//       characters), hugeline (a line of a million), bigfile (a 4 MB message file), emptylines (250,000 empty
+//       lines), or others (N drops for other people, "Other<i>.001")
 //
 // Each prints one line of figures ("key=value ..."); the exit code is 0 when the
 // run did what it should.
@@ -13,6 +18,7 @@
 #include "ToolServices.h"
 #include "messaging/MailNames.h"
 #include "messaging/Mailbox.h"
+#include "messaging/MessageFile.h"
 #include "messaging/MessageSender.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
@@ -140,6 +146,38 @@ int runCheck(const QString& folder, const QString& name, int count, const QStrin
 
 } // namespace
 
+int runForge(const QString& place, const QString& to, const QString& kind, int count)
+{
+    MessageFile m;
+    m.addressees = MessageFile::addresseeLine({to});
+    m.sender = QStringLiteral("forger");
+    m.sentAt = QStringLiteral("2026/12/11 09:00:00");
+    if (kind == u"others") {
+        m.setText(QStringLiteral("not for you"));
+        const QByteArray bytes = MessageFormat::encode(m);
+        for (int i = 0; i < count; ++i)
+            if (Fs::writeBytes(Paths::join(place, QStringLiteral("Other%1.001").arg(i)), bytes) != 0)
+                return 1;
+        std::printf("forged=%d\n", count);
+        return 0;
+    }
+    if (kind == u"longline")
+        m.setText(QString(240000, u'あ'));
+    else if (kind == u"hugeline")
+        m.setText(QString(1000000, u'a'));
+    else if (kind == u"bigfile")
+        m.setText(QString(QString(98, u'x') + QStringLiteral("\r\n")).repeated(10000));
+    else if (kind == u"emptylines")
+        m.setText(QStringLiteral("\r\n").repeated(250000));
+    else
+        return 2;
+    const QByteArray bytes = MessageFormat::encode(m);
+    if (Fs::writeBytes(Paths::join(place, to + QStringLiteral(".001")), bytes) != 0)
+        return 1;
+    std::printf("forged_bytes=%lld\n", qlonglong(bytes.size()));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -164,7 +202,8 @@ int main(int argc, char** argv)
         QStringLiteral("60"));
     const QCommandLineOption senders(QStringLiteral("senders"),
         QStringLiteral("comma-separated sender names"), QStringLiteral("names"));
-    p.addOptions({ place, folder, from, to, name, count, expect, idle, senders });
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("what forge puts"), QStringLiteral("k"));
+    p.addOptions({ place, folder, from, to, name, count, expect, idle, senders, kind });
     p.addHelpOption();
     p.process(app);
 
@@ -180,6 +219,8 @@ int main(int argc, char** argv)
     if (command == u"check" && p.isSet(folder) && p.isSet(name) && p.isSet(senders))
         return runCheck(p.value(folder), p.value(name), p.value(count).toInt(),
             p.value(senders).split(u',', Qt::SkipEmptyParts));
+    if (command == u"forge" && p.isSet(place) && p.isSet(to) && p.isSet(kind))
+        return runForge(p.value(place), p.value(to), p.value(kind), p.value(count).toInt());
     std::fprintf(stderr, "%s\n", qPrintable(p.helpText()));
     return 2;
 }
