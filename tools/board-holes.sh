@@ -10,10 +10,11 @@
 #       its temporary file appears (found in backing-folder, the folder as the
 #       file server sees it; default FOLDER), so the others take its claim over;
 #       no update of the others may be lost
-#   tools/board-holes.sh stop FOLDER [stops] [taken|putin] [FOLDER2]
+#   tools/board-holes.sh stop FOLDER [stops] [taken|staged|putin] [FOLDER2]
 #       four writers; one of them stops itself for 10 s every third cycle at
-#       that step of its replace (the board taken aside, or its new board just
-#       put in), touching nothing, as a process stopped there would
+#       that step of its replace (the board taken aside, its new board staged
+#       beside it, or just put in), touching nothing, as a process stopped
+#       there would
 #   With FOLDER2 (the same folder through a second mount) the stopped writer
 #   and one other work through it, the other two through FOLDER.
 # Prints RESULT lines; exit 0 when nothing was lost.

@@ -488,7 +488,7 @@ void frmMain::generalTimersChanged()
 
 bool frmMain::sharedWorkUnderWay() const
 {
-    return m_ctx.board().cyclesRunning > 0 || m_view->switching() || m_poll.running();
+    return m_ctx.board().cyclesRunning > 0 || m_view->switching() || m_poll.showing();
 }
 
 void frmMain::mnuMassage_Click()
@@ -729,7 +729,7 @@ void frmMain::changeEvent(QEvent* event)
             });
     } else if (!(windowState() & Qt::WindowMaximized)) {
         if (s.intValue(55) == 1 && m_wasMinimized) {
-            MailPlace_Fetch(m_ctx); // shown at the next poll
+            m_poll.fetchOnly(); // shown at the next poll
             redrawBoard();
         }
         m_wasMinimized = false;

@@ -63,6 +63,8 @@ public:
     void Timer1_Shori();
     // The message windows open now.
     QList<class frmMessage*> messageWindows() const;
+    // A message poll is under way (its fetch runs on a thread of its own).
+    bool messagePollRunning() const { return m_poll.running(); }
 
     // Timer ticks, callable so tests run a tick instead of waiting for one.
     void Timer1_Timer();

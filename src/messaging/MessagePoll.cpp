@@ -11,19 +11,67 @@
 #include "platform/SharedClaim.h"
 #include "platform/TrayIcon.h"
 
+#include <QScopeGuard>
+#include <QThread>
+
 #include <algorithm>
+#include <utility>
 
 MessagePoll::MessagePoll(AppContext& ctx, MainHost& host, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_host(host)
 {
 }
 
+MessagePoll::~MessagePoll()
+{
+    if (!m_fetch)
+        return;
+    disconnect(m_fetch, nullptr, this, nullptr);
+    if (!m_fetch->wait(5000)) {
+        // A share that does not answer: the thread ends with the process.
+        QObject::connect(m_fetch, &QThread::finished, m_fetch, &QObject::deleteLater);
+        return;
+    }
+    delete m_fetch;
+}
+
 void MessagePoll::run()
 {
-    if (m_running)
+    if (m_showing)
         return; // a poll waiting between two messages is still running
-    m_running = true;
-    MailPlace_Fetch(m_ctx);
+    m_showAfterFetch = true;
+    startFetch();
+}
+
+void MessagePoll::fetchOnly()
+{
+    if (!m_showing)
+        startFetch();
+}
+
+void MessagePoll::startFetch()
+{
+    if (m_fetch)
+        return; // the one under way does it
+    m_fetch = QThread::create([box = Mailbox(m_ctx)] { box.fetch(); });
+    m_fetch->setObjectName(QStringLiteral("mail fetch"));
+    connect(m_fetch, &QThread::finished, this, &MessagePoll::fetchDone);
+    m_fetch->start();
+}
+
+void MessagePoll::fetchDone()
+{
+    m_fetch->wait(); // ending, after its last signal
+    delete m_fetch;
+    m_fetch = nullptr;
+    if (std::exchange(m_showAfterFetch, false))
+        showInbox();
+}
+
+void MessagePoll::showInbox()
+{
+    m_showing = true;
+    const auto done = qScopeGuard([this] { m_showing = false; });
     const Mailbox box(m_ctx);
     const QString tmp = box.tmpFolderPath();
     for (const QString& name : box.inboxFiles()) {
@@ -45,7 +93,6 @@ void MessagePoll::run()
             w->setFilePath(inboxPath);
         SharedClaim::waitLettingEventsRun(100);
     }
-    m_running = false;
 }
 
 QList<frmMessage*> MessagePoll::windows() const

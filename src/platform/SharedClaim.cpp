@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -681,6 +682,8 @@ int SharedClaim::replaceHeld(const QString& path, const QByteArray& bytes, const
 namespace {
 
 const QString kAsideMark = QStringLiteral(".~plh");
+// Ends the name of new content staged beside a state aside: put back first.
+const QString kStagedMark = QStringLiteral("_n");
 
 // All of a file, in as few requests as the share allows (no look at its
 // attributes: on a network mount each is a round trip).
@@ -775,7 +778,10 @@ bool SharedClaim::putBackLeftAside(const QString& path, const Options& options)
         const QString full = fi.dir().filePath(name);
         if (::stat(native(full).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const qint64 ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        // Staged new content is made from the state aside beside it: newer
+        // than any state aside, whatever the stamps say.
+        const qint64 ns = name.endsWith(kStagedMark) ? std::numeric_limits<qint64>::max()
+                                                      : qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         if (ns > newestNs) {
             if (!newest.isEmpty())
                 older.append(newest);
@@ -835,7 +841,8 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
         dropTmp();
         if (putBackRetrying(aside, real, keepAlive) == EEXIST)
             removeFile(aside, keepAlive);
-        return readErr ? readErr : ESTALE;
+        // Gone from under our private name: a holder that broke our claim put it back.
+        return readErr && readErr != ENOENT ? readErr : ESTALE;
     }
     // The bits of the file as taken, should they have changed since the look.
     if (const int taken = Fs::modeOf(aside); taken >= 0 && taken != mode) {
@@ -852,24 +859,39 @@ int SharedClaim::replaceHeldIfStill(const QString& path, const QByteArray& bytes
             removeFile(aside, keepAlive);
         return ESTALE;
     }
+    // The new content goes in from a name beside the state taken aside, one
+    // that a holder who broke our claim puts back in its place (the newest
+    // state left aside) before it writes: stopped at any moment from here
+    // on, even between the look and the rename below on a mount without a
+    // replace-free rename, we find our content gone and can put nothing in.
+    const QString staged = aside + kStagedMark;
+    if (const int e = retryBusy(keepAlive, [&] { return ::rename(native(tmp).constData(), native(staged).constData()) == 0 ? 0 : errno; })) {
+        dropTmp();
+        if (putBackRetrying(aside, real, keepAlive) == EEXIST)
+            removeFile(aside, keepAlive);
+        return e;
+    }
+    tmp = staged;
+    if (m_options.atStep)
+        m_options.atStep(ReplaceStep::Staged);
     // Never over a file that somebody put there meanwhile (a copy that found
     // the name empty and put back what we hold would then lose its change)...
-    err = putBackRetrying(tmp, real, keepAlive);
+    err = putBackRetrying(staged, real, keepAlive);
     // ... unless we still hold the claim: then nobody can have put it there
     // rightly, and what we hold aside is the newest state.
     for (int tries = 0; err == EEXIST && tries < 3 && stillOurs(); ++tries) {
         QString intruder;
         if (retryBusy(keepAlive, [&] { return SharedFile::moveAside(real, &intruder); }) == 0)
             removeFile(intruder, keepAlive);
-        err = putBackRetrying(tmp, real, keepAlive);
+        err = putBackRetrying(staged, real, keepAlive);
     }
     if (err) {
         dropTmp();
-        if (err != EEXIST)
-            putBackRetrying(aside, real, keepAlive);
-        else
-            removeFile(aside, keepAlive); // what is there now was made from it
-        return err == EEXIST ? ESTALE : err;
+        // EEXIST: what is there now was made from what we hold. ENOENT: our
+        // content was put back by a holder that broke our claim.
+        if (err == EEXIST || putBackRetrying(aside, real, keepAlive) == EEXIST)
+            removeFile(aside, keepAlive);
+        return err == EEXIST || err == ENOENT ? ESTALE : err;
     }
     if (m_options.atStep)
         m_options.atStep(ReplaceStep::PutIn);

@@ -56,6 +56,7 @@ public:
     // the most harm (for tests and stress drivers that stop it there).
     enum class ReplaceStep {
         TakenAside, // the file is under our private name and found as read
+        Staged,     // the new content waits beside it, about to take the name
         PutIn,      // the new content has just taken the name
     };
 

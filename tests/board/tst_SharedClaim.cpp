@@ -559,11 +559,14 @@ void TestSharedClaim::stoppedHolderNeverUndoesTheNewHolder_data()
 {
     QTest::addColumn<SharedPlace::Kind>("place");
     // Where the stop falls: the holder has taken the board aside and found it
-    // as read, or its new board has just taken the name.
+    // as read, its new board waits beside it (the moment of a look before a
+    // rename, on a mount without a replace-free rename), or it has just taken
+    // the name.
     QTest::addColumn<SharedClaim::ReplaceStep>("stoppedAt");
     for (const auto place : {SharedPlace::Local, SharedPlace::Share}) {
         const char* where = place == SharedPlace::Local ? "local" : "share";
         QTest::addRow("%s, stopped with the board aside", where) << place << SharedClaim::ReplaceStep::TakenAside;
+        QTest::addRow("%s, stopped with its new board staged", where) << place << SharedClaim::ReplaceStep::Staged;
         QTest::addRow("%s, stopped just after putting in", where) << place << SharedClaim::ReplaceStep::PutIn;
     }
 }

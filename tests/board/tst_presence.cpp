@@ -21,6 +21,7 @@
 #include "platform/SystemColors.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
+#include "support/MessagePolls.h"
 #include "support/Controls.h"
 #include "support/SharedPlace.h"
 #include "support/TestContext.h"
@@ -563,7 +564,7 @@ private Q_SLOTS:
         m.sealed = sealed;
         m.setText(QStringLiteral("会議室が変わりました\r\n3階です"));
         QCOMPARE(Fs::writeBytes(Paths::join(office.mail, kMe + QStringLiteral(".001")), MessageFormat::encode(m)), 0);
-        w->Timer1_Shori();
+        QVERIFY(pollMessages(*w));
         QCOMPARE(w->messageWindows().size(), 1);
         if (expected.isEmpty()) {
             QVERIFY(u.tray().notifications().isEmpty());

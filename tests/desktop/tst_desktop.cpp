@@ -705,7 +705,7 @@ private Q_SLOTS:
         ini.store(40, QStringLiteral("1"));
         Fs::writeBytes(u.ctx().settings().text(32), QByteArray());
         auto w = desk.open();
-        QCOMPARE(w->messageWindows().size(), 1); // the first poll of the load
+        QTRY_COMPARE_WITH_TIMEOUT(w->messageWindows().size(), 1, 20000); // the first poll of the load
         frmMessage* message = w->messageWindows().first();
 
         QCursor::setPos(100, 100);

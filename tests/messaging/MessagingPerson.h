@@ -2,6 +2,7 @@
 
 // A user of the office in the two-user messaging tests.
 #include "app/frmMain.h"
+#include "support/MessagePolls.h"
 #include "messaging/MessageFile.h"
 #include "messaging/MessageSender.h"
 #include "messaging/frmMessage.h"
@@ -44,6 +45,7 @@ struct Person {
             ini.store(number, value);
         main = std::make_unique<frmMain>(user.ctx());
         main->Form_Load();
+        waitForMessagePoll(*main); // the one at start
     }
     ~Person()
     {

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "core/SharedRoutines.h"
 #include "app/StartupSequence.h"
+#include "support/MessagePolls.h"
 #include "support/FileSizeCap.h"
 #include "MessagingPerson.h"
 #include "support/SharedPlace.h"
@@ -39,7 +40,7 @@ private Q_SLOTS:
         a.send(QStringLiteral("花子"), QStringLiteral("明日の会議は\r\n10時からです"), true, true);
         QVERIFY(Fs::isFile(a.path(QStringLiteral("RCV/RCV花子.7"))));
 
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         QCOMPARE(b.main->messageWindows().size(), 1);
         frmMessage* w = b.main->messageWindows().first();
         QCOMPARE(w->windowTitle(), QStringLiteral("｢Taro｣からのメッセージ(2006/06/14 09:05:07)"));
@@ -76,7 +77,7 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("<<これは受信確認のメッセージです>>"), QString(),
                               QStringLiteral(">明日の会議は"), QStringLiteral(">10時からです"), QStringLiteral(">")}));
 
-        a.main->Timer1_Shori();
+        QVERIFY(pollMessages(*a.main));
         QCOMPARE(a.main->messageWindows().size(), 1);
         frmMessage* r = a.main->messageWindows().first();
         QCOMPARE(r->windowTitle(), QStringLiteral("｢花子｣がメッセージを受信しました(2006/06/14 09:06:07)"));
@@ -104,7 +105,7 @@ private Q_SLOTS:
         stray.receipt = QStringLiteral("1");
         QCOMPARE(Fs::writeBytes(QDir(mail.path()).filePath(QStringLiteral("Hanako.002")), MessageFormat::encode(stray)), 0);
 
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         const QList<frmMessage*> windows = b.main->messageWindows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(Fs::list(b.path(QStringLiteral("TMP")), QStringLiteral("*")),
@@ -132,7 +133,7 @@ private Q_SLOTS:
         Person a(QStringLiteral("Taro"), mail.path());
         auto b = std::make_unique<Person>(QStringLiteral("Hanako"), mail.path());
         a.send(QStringLiteral("Hanako"), QStringLiteral("まだ読んでいない"), false, true);
-        b->main->Timer1_Shori();
+        QVERIFY(pollMessages(*b->main));
         QCOMPARE(b->main->messageWindows().size(), 1);
         b->main->unload();
         QCOMPARE(b->main->messageWindows().size(), 0);
@@ -145,6 +146,7 @@ private Q_SLOTS:
         again.loadSettings();
         frmMain main(again.ctx());
         main.Form_Load();
+        QVERIFY(waitForMessagePoll(main));
         QCOMPARE(main.messageWindows().size(), 1);
         QCOMPARE(main.messageWindows().first()->shownText(), QStringLiteral("まだ読んでいない\r\n"));
         main.messageWindows().first()->unloadQuietly();
@@ -156,7 +158,7 @@ private Q_SLOTS:
         Person a(QStringLiteral("Taro"), mail.path());
         Person b(QStringLiteral("Hanako"), mail.path());
         a.send(QStringLiteral("Hanako"), QStringLiteral("確認をお願いします"), false, true);
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         frmMessage* w = b.main->messageWindows().value(0);
         QVERIFY(w);
 
@@ -198,8 +200,8 @@ private Q_SLOTS:
         // No "TMP" folder: the move out of the inbox fails.
         QVERIFY(QDir(b.path(QStringLiteral("TMP"))).removeRecursively());
 
-        b.main->Timer1_Shori();
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
+        QVERIFY(pollMessages(*b.main));
         QCOMPARE(b.main->messageWindows().size(), 1);
         frmMessage* w = b.main->messageWindows().first();
         QCOMPARE(w->filePath(), b.path(QStringLiteral("Hanako.1")));
@@ -207,7 +209,7 @@ private Q_SLOTS:
 
         QVERIFY(w->cmdClose_Click());
         QVERIFY(!Fs::exists(b.path(QStringLiteral("Hanako.1"))));
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         QCOMPARE(b.main->messageWindows().size(), 0);
         QCOMPARE(Fs::list(mail.path(), QStringLiteral("Taro.*")), QStringList {QStringLiteral("Taro.001")});
     }
@@ -245,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(bytes.size() > MessageFormat::MaxReadBytes, fileOverLimit);
         QCOMPARE(Fs::writeBytes(QDir(mail.path()).filePath(QStringLiteral("Hanako.001")), bytes), 0);
 
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         QCOMPARE(b.main->messageWindows().size(), 1);
         frmMessage* w = b.main->messageWindows().first();
         const QStringList shown = w->shownText().split(QStringLiteral("\r\n"));
@@ -273,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(receipts.size(), 1);
         QVERIFY(QFileInfo(QDir(mail.path()).filePath(receipts[0])).size() < MessageFormat::MaxReadBytes);
         // The next poll shows nothing again.
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         QCOMPARE(b.main->messageWindows().size(), 0);
     }
 
@@ -292,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(QDir(a.path(QStringLiteral("RCV"))).mkdir(QStringLiteral("RCVx")));
         QCOMPARE(Fs::writeBytes(a.path(QStringLiteral("victim.7")), "keep"), 0);
 
-        a.main->Timer1_Shori();
+        QVERIFY(pollMessages(*a.main));
         QCOMPARE(a.main->messageWindows().size(), 1);
         QCOMPARE(Fs::readBytes(a.path(QStringLiteral("victim.7"))), QByteArray("keep"));
     }
@@ -303,7 +305,7 @@ private Q_SLOTS:
         Person a(QStringLiteral("Taro"), mail.path());
         Person b(QStringLiteral("Hanako"), mail.path());
         a.send(QStringLiteral("Hanako"), QStringLiteral("封をした"), true, false);
-        b.main->Timer1_Shori();
+        QVERIFY(pollMessages(*b.main));
         frmMessage* w = b.main->messageWindows().value(0);
         QVERIFY(w && w->sealedNow());
         w->cmdHide_Click();

@@ -18,6 +18,7 @@
 #include "messaging/frmIcon.h"
 #include "common/TextScramble.h"
 #include "platform/Paths.h"
+#include "support/MessagePolls.h"
 #include "support/Controls.h"
 #include "support/SharedPlace.h"
 #include "support/TestMain.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         Person hanako(kHanako, mail.path(), {}, {{35, QStringLiteral("0")}});
         taro.send(kHanako, QStringLiteral("a\r\nb"), false, true, 7);
         taro.send(kHanako, QStringLiteral("二通目"), false, true, 8);
-        hanako.main->Timer1_Shori();
+        QVERIFY(pollMessages(*hanako.main));
         QCOMPARE(hanako.main->messageWindows().size(), 2);
         QPointer<frmMessage> first = hanako.main->messageWindows()[0];
         QPointer<frmMessage> other = hanako.main->messageWindows()[1];
@@ -182,7 +183,7 @@ private Q_SLOTS:
         forged.sentAt = QStringLiteral("2006/06/14 09:10:00");
         forged.setText(QStringLiteral("返事をください"));
         QCOMPARE(Fs::writeBytes(Paths::join(mail.path(), QStringLiteral("Hanako.002")), MessageFormat::encode(forged)), 0);
-        hanako.main->Timer1_Shori();
+        QVERIFY(pollMessages(*hanako.main));
         QCOMPARE(hanako.main->messageWindows().size(), 2);
         frmMessage* sealed = hanako.main->messageWindows()[0];
         QVERIFY(sealed->sealedNow());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         for (int id : pending)
             QCOMPARE(Fs::writeBytes(hanako.path(QStringLiteral("RCV/RCVTaro.%1").arg(id)), "older"), 0);
         taro.send(kHanako, QStringLiteral("質問です"), false, false);
-        hanako.main->Timer1_Shori();
+        QVERIFY(pollMessages(*hanako.main));
         onModal<frmMailSend2>([](frmMailSend2* w) { endReply(w, ReplyEnd::Send); });
         hanako.main->messageWindows()[0]->cmdHenshin_Click();
         const MessageFile reply = MessageFormat::read(Paths::join(mail.path(), QStringLiteral("Taro.001"))).message;
@@ -546,7 +547,7 @@ private Q_SLOTS:
         QCOMPARE(taro.user.ctx().settings().intValue(38), 1);
         QCOMPARE(taro.user.ctx().settings().intValue(51), 0);
         hanako.send(kTaro, QStringLiteral("前面に"), false, false);
-        taro.main->Timer1_Shori();
+        QVERIFY(pollMessages(*taro.main));
         QVERIFY(taro.main->messageWindows().value(0)->windowFlags() & Qt::WindowStaysOnTopHint);
     }
 
@@ -557,7 +558,7 @@ private Q_SLOTS:
         Person taro(kTaro, mail.path(), {}, {{39, QStringLiteral("1")}, {40, QStringLiteral("1")}});
         Person hanako(kHanako, mail.path());
         hanako.send(kTaro, QStringLiteral("お知らせ"), false, false);
-        taro.main->Timer1_Shori();
+        QVERIFY(pollMessages(*taro.main));
         taro.main->Timer2_Timer();
         taro.main->Timer3_Timer();
         QVERIFY(taro.main->mailMark());
@@ -601,7 +602,7 @@ private Q_SLOTS:
 
         hanako.user.clock().advance(10 * 60);
         QTRY_VERIFY_WITH_TIMEOUT(!Fs::list(mail.path2(), QStringLiteral("Hanako.*")).isEmpty(), 10000);
-        hanako.main->Timer1_Shori();
+        QVERIFY(pollMessages(*hanako.main));
         QCOMPARE(hanako.main->messageWindows().size(), 1);
         QPointer<frmMessage> got = hanako.main->messageWindows()[0];
         QCOMPARE(got->windowTitle(), QStringLiteral("｢Taro｣からのメッセージ(2006/06/14 09:11:07)"));
@@ -613,7 +614,7 @@ private Q_SLOTS:
         QTRY_VERIFY(got.isNull());
 
         QTRY_COMPARE_WITH_TIMEOUT(Fs::list(mail.path(), QStringLiteral("Taro.*")).size(), 2, 10000);
-        taro.main->Timer1_Shori();
+        QVERIFY(pollMessages(*taro.main));
         const QList<frmMessage*> windows = taro.main->messageWindows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->windowTitle(), QStringLiteral("｢Hanako｣からのメッセージ(2006/06/14 09:15:07)"));

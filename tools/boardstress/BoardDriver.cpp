@@ -4,7 +4,7 @@
 //
 //   porlune-boarddriver init  --board P --names a,b,c [--separator]
 //   porlune-boarddriver write --board P --name a --cycles N [--stop-file S]
-//                             [--stop-at taken|putin --stop-every K --stop-ms M]
+//                             [--stop-at taken|staged|putin --stop-every K --stop-ms M]
 //   porlune-boarddriver read  --board P --names a,b,c --rows R --stop-file S [--pause-ms 10]
 //   porlune-boarddriver hold  --board P          (takes the board's claim and sleeps)
 //   porlune-boarddriver edit  --board P --cycles N [--pause-ms 10]
@@ -16,8 +16,9 @@
 // the destination of its own row; before each change it checks that its row
 // still shows the counter it wrote last (else an update of its own was lost).
 // With --stop-at, every K-th cycle stops for M ms at that step of its replace
-// (the board taken aside, or the new board just put in), touching nothing, as a
-// process stopped there would: the others take its claim over meanwhile.
+// (the board taken aside, the new board staged beside it, or just put in),
+// touching nothing, as a process stopped there would: the others take its
+// claim over meanwhile.
 // read reads the board in a loop until the stop file exists and checks that it
 // never sees fewer than R rows and never a row's counter going backwards.
 // claim takes and releases the claim L N times; while it holds the claim it
@@ -379,7 +380,7 @@ int main(int argc, char** argv)
         {QStringLiteral("hold-ms"), QStringLiteral("Time each claim is held (claim)."), QStringLiteral("ms"), QStringLiteral("5")},
         {QStringLiteral("stale-ms"), QStringLiteral("Age of a left-behind claim (claim)."), QStringLiteral("ms"), QStringLiteral("8000")},
         {QStringLiteral("abandon-every"), QStringLiteral("Leave every k-th claim behind (claim)."), QStringLiteral("k"), QStringLiteral("0")},
-        {QStringLiteral("stop-at"), QStringLiteral("Stop at this step of the replace: taken or putin (write)."), QStringLiteral("step")},
+        {QStringLiteral("stop-at"), QStringLiteral("Stop at this step of the replace: taken, staged or putin (write)."), QStringLiteral("step")},
         {QStringLiteral("stop-every"), QStringLiteral("Stop every k-th cycle (write)."), QStringLiteral("k"), QStringLiteral("1")},
         {QStringLiteral("stop-ms"), QStringLiteral("Length of a stop (write)."), QStringLiteral("ms"), QStringLiteral("10000")},
         {QStringLiteral("describe-when-slow"), QStringLiteral("Leave brief claims undescribed, as the board cycle does (claim).")},
@@ -410,10 +411,12 @@ int main(int argc, char** argv)
         const QString at = p.value(QStringLiteral("stop-at"));
         if (at == QLatin1String("taken"))
             plan.at = SharedClaim::ReplaceStep::TakenAside;
+        else if (at == QLatin1String("staged"))
+            plan.at = SharedClaim::ReplaceStep::Staged;
         else if (at == QLatin1String("putin"))
             plan.at = SharedClaim::ReplaceStep::PutIn;
         else if (!at.isEmpty()) {
-            std::fprintf(stderr, "--stop-at is taken or putin\n");
+            std::fprintf(stderr, "--stop-at is taken, staged or putin\n");
             return 2;
         }
         plan.every = p.value(QStringLiteral("stop-every")).toInt();
