@@ -6,6 +6,11 @@
 //       temporary file and a rename in the same folder
 //   bench_share poll [folder] [runs]     a message poll with 1,000 drop files
 //       of other people in the mail place, against one listing of that folder
+//   bench_share drop [folder] [runs] [others]  a message dropped for one
+//       recipient into a mail place holding others (default 100,000) drop
+//       files of other people: the drop's time, and the longest pause of a
+//       10 ms timer on the calling thread with the drop made in place and
+//       with it made on a work thread (as a send does)
 //
 // Cycles and floors alternate, so the load of the machine weighs on both
 // alike; the medians and their ratio are printed.
@@ -13,15 +18,19 @@
 #include "ToolServices.h"
 #include "board/BoardAccess.h"
 #include "board/BoardFile.h"
+#include "messaging/MailDrop.h"
 #include "messaging/Mailbox.h"
 #include "platform/Clock.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/SharedClaim.h"
+#include "platform/WorkThread.h"
 #include "core/AppContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -127,6 +136,59 @@ int benchPoll(const QString& folder, int runs)
     return 0;
 }
 
+int benchDrop(const QString& folder, int runs, int others)
+{
+    const QString place = Paths::join(folder, QStringLiteral("place"));
+    QDir().mkpath(place);
+    const QByteArray message = "dummy\r\n";
+    for (int i = 0; i < others; ++i) {
+        const QString name = QStringLiteral("Other%1.%2").arg(i / 999).arg(i % 999 + 1, 3, 10, QChar(u'0'));
+        if (Fs::writeBytes(Paths::join(place, name), message)) {
+            std::fprintf(stderr, "cannot write in %s\n", qPrintable(place));
+            return 1;
+        }
+    }
+    // The longest pause between two ticks of a 10 ms timer while f runs.
+    auto gapWhile = [](const std::function<void()>& f) {
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.restart());
+        });
+        tick.start(10);
+        since.start();
+        QCoreApplication::processEvents();
+        f();
+        longest = std::max(longest, since.elapsed());
+        return double(longest);
+    };
+    QList<double> inPlace, gapInPlace, threaded, gapThreaded;
+    int failed = 0;
+    for (int n = 0; n < runs; ++n) {
+        for (const bool onThread : {false, true}) {
+            MailDrop::Result r;
+            double took = 0;
+            const double gap = gapWhile([&] {
+                took = msOf([&] {
+                    r = onThread ? WorkThread::runWaitingFor([&] { return MailDrop::drop(place, QStringLiteral("Taro"), message); })
+                                 : MailDrop::drop(place, QStringLiteral("Taro"), message);
+                });
+            });
+            failed += r.ok() ? 0 : 1;
+            Fs::remove(r.path);
+            (onThread ? threaded : inPlace) << took;
+            (onThread ? gapThreaded : gapInPlace) << gap;
+        }
+    }
+    std::printf("message drop: folder=%s others=%d runs=%d failed=%d median_drop_ms=%.2f (on a work thread %.2f) "
+                "longest_pause_ms in place=%.0f on a work thread=%.0f\n",
+                qPrintable(place), others, runs, failed, median(inPlace), median(threaded),
+                *std::max_element(gapInPlace.cbegin(), gapInPlace.cend()),
+                *std::max_element(gapThreaded.cbegin(), gapThreaded.cend()));
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,8 +210,10 @@ int main(int argc, char** argv)
         rc = benchBoard(folder, a.value(3, QStringLiteral("60")).toInt());
     else if (what == QLatin1String("poll"))
         rc = benchPoll(folder, a.value(3, QStringLiteral("30")).toInt());
+    else if (what == QLatin1String("drop"))
+        rc = benchDrop(folder, a.value(3, QStringLiteral("10")).toInt(), a.value(4, QStringLiteral("100000")).toInt());
     else
-        std::fprintf(stderr, "usage: bench_share board|poll [folder] [cycles|runs]\n");
+        std::fprintf(stderr, "usage: bench_share board|poll|drop [folder] [cycles|runs] [others]\n");
     QDir(folder).removeRecursively();
     return rc;
 }

@@ -601,6 +601,8 @@ void frmMain::Timer4_Timer()
         return;
     if (m_dispatchHeld)
         return;
+    // Its box comes after the tick is done and the timer runs again.
+    const auto hold = m_ctx.reports().hold(QStringLiteral("scheduled dispatch"));
     Timer4.stop();
     TimerMail_Check(m_ctx, m_dispatchFailure);
     if (!m_unloaded)

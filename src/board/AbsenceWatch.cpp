@@ -27,7 +27,11 @@ bool AbsenceWatch::tick()
     m_counter = qint16(std::min(next, int(std::numeric_limits<qint16>::max())));
     if (m_counter <= m_ctx.settings().intValue(SettingNo::InactivityTime))
         return false;
-    absenceChange(m_ctx);
+    {
+        // Nobody may be at the desk: a failure is boxed once until it clears.
+        const auto hold = m_ctx.reports().hold(QStringLiteral("absence"));
+        absenceChange(m_ctx);
+    }
     m_counter = AfterAbsence;
     return true;
 }

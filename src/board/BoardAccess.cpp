@@ -77,6 +77,13 @@ bool isUnreachable(int err)
     }
 }
 
+// A step on the board failed because the file server does not answer. ESTALE
+// is left out: the replace answers it when the board changed under it.
+bool outage(int err)
+{
+    return err != ESTALE && isUnreachable(err);
+}
+
 // A claim that could not be had within the wait: when another copy holds it
 // (kept alive all along), the box says so and who, rather than leave the user
 // with an error number.
@@ -159,22 +166,22 @@ bool restoreFromBackup(const QString& path, const SharedClaim::Options& waits, S
 
 // Writes bytes over the board that was read as previous (empty: none was
 // there). ESTALE, silently, when the board is no longer what was read: the
-// caller reads again. Other errors are reported.
+// caller reads again. EROFS, silently, for a board marked read-only; an
+// outage of the share, silently. Other errors are reported.
 int writeRows(AppContext& ctx, SharedClaim& claim, const QString& path, const QByteArray& bytes,
               const QByteArray& previous, bool readOnly)
 {
     // A board marked read-only (as it was read, under the claim) is not
     // written, as on the file server (a rename would pass over the attribute).
-    if (readOnly) {
-        reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, EACCES);
-        return EACCES;
-    }
+    if (readOnly)
+        return EROFS;
     // A holder stopped longer than the stale age (a laptop asleep, a stalled
     // request) may have lost its claim unknowingly: the replace itself checks
     // that the board is still the one this copy read.
     const int err = previous.isEmpty() ? claim.replaceHeld(path, bytes, previous)
                                        : claim.replaceHeldIfStill(path, bytes, previous, true);
-    if (err && err != ESTALE)
+    // An outage is the status line's to tell (the change is kept for it).
+    if (err && err != ESTALE && !outage(err))
         reportFileError(ctx.msgBox(), kProcWrite, path, kindOf(err), err);
     // The board just written carries the share's time: what copies killed
     // while writing left beside it is aged against it.
@@ -341,6 +348,7 @@ int Ikifile_Read(AppContext& ctx, const QString& path)
 
 int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
 {
+    const auto hold = ctx.reports().hold();
     BoardState& st = ctx.board();
     const QString lock = SharedClaim::lockPathFor(path);
     if (!st.usable(path))
@@ -368,8 +376,10 @@ int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
         if (err == ESTALE && (err = keepClaim(claim)) == 0)
             err = ESTALE;
     }
-    if (err == ESTALE)
-        reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, err);
+    if (err == EROFS)
+        err = EACCES;
+    if (err == ESTALE || err == EACCES || outage(err))
+        reportFileError(ctx.msgBox(), kProcWrite, path, kindOf(err), err);
     if (err == 0 && boardIndex >= 0 && boardIndex < BoardState::BoardCount)
         st.entries[std::size_t(boardIndex)].rowCount = int(rows.size());
     claim.release();
@@ -377,6 +387,23 @@ int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
 }
 
 namespace {
+
+// Not even the board's folder answers: its share is away (or the folder was
+// never there, which a kept change cannot tell apart; it then simply waits).
+bool shareAway(const QString& path)
+{
+    return !path.isEmpty() && !Fs::isDir(QFileInfo(path).absolutePath());
+}
+
+// Every entry of the board at path is read-only from now on (the group box and
+// the board choice say so); the attribute is looked at again at the next
+// reading of the board list.
+void markReadOnly(BoardState& st, const QString& path)
+{
+    for (BoardEntry& e : st.entries)
+        if (e.path == path)
+            e.readOnly = true;
+}
 
 CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, const RowChange& change,
                      bool keepBeyond)
@@ -402,6 +429,12 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
             showDamagedBoard(ctx.msgBox());
             return CycleResult::Damaged;
         }
+        // A read-only board (one an FTP download keeps as the other site's)
+        // takes no change from this copy, not even a login: nothing to report.
+        if (first.ok() && first.stamp.readOnly) {
+            markReadOnly(st, path);
+            return CycleResult::ReadOnly;
+        }
     } else if (isMissing(readShared(path, st.waits, false).error) && !SharedClaim::hasLeftAside(path)) {
         return CycleResult::Missing;
     }
@@ -414,6 +447,9 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
     if (const int err = claim.acquire()) {
         if (!Fs::exists(path))
             return CycleResult::Missing;
+        // ETIMEDOUT here is a claim kept by another copy, unless the share is away.
+        if ((outage(err) && err != ETIMEDOUT) || shareAway(path))
+            return CycleResult::Unreachable;
         reportClaimError(ctx, path, lock, err);
         return CycleResult::Failed;
     }
@@ -477,25 +513,26 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
         }
         if (err == ESTALE) {
             if (const int claimErr = keepClaim(claim)) {
+                if (outage(claimErr) && claimErr != ETIMEDOUT)
+                    return CycleResult::Unreachable;
                 reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, claimErr);
                 return CycleResult::Failed;
             }
             continue;
         }
         claim.release();
+        if (err == EROFS) {
+            markReadOnly(st, path);
+            return CycleResult::ReadOnly;
+        }
+        if (outage(err))
+            return CycleResult::Unreachable;
         if (err)
             return CycleResult::Failed;
         st.rows = rows;
         setCount(int(rows.size()));
         return CycleResult::Written;
     }
-}
-
-// Not even the board's folder answers: its share is away (or the folder was
-// never there, which a kept change cannot tell apart; it then simply waits).
-bool shareAway(const QString& path)
-{
-    return !path.isEmpty() && !Fs::isDir(QFileInfo(path).absolutePath());
 }
 
 // At most this many changes are kept per board; each user change replaces
@@ -556,6 +593,8 @@ CycleResult flushPendingOf(AppContext& ctx, const QString& path)
 CycleResult runUpdateCycle(AppContext& ctx, int boardIndex, const QString& path, const RowChange& change,
                            bool keepBeyond)
 {
+    // Boxes come once the cycle has ended and its claim is gone.
+    const auto hold = ctx.reports().hold();
     const CycleResult r = runCycle(ctx, boardIndex, path, change, keepBeyond);
     if (r == CycleResult::Missing && shareAway(path))
         return CycleResult::Unreachable;

@@ -64,8 +64,10 @@ enum class CycleResult {
     Missing,  // the board file does not exist (any more): skipped silently
     Damaged,  // the read ended with the damaged-board message; nothing written
     Failed,   // a file error was reported; the board is as it was
-    Unreachable, // not even the board's folder answers (its share is away): nothing written
+    Unreachable, // the board's share does not answer (its folder is away, or a step
+                 // failed as the file server went): nothing reported, the change not written
     Refused,  // a board list path this copy does not use (BoardPathPolicy): not even read
+    ReadOnly, // the board carries the read-only attribute: nothing written, silently
 };
 
 // The update cycle for one board: read, change, check, write. boardIndex (0 to

@@ -70,6 +70,8 @@ void BoardView::redraw()
 
 void BoardView::refresh()
 {
+    // A failure met at every refresh is boxed once, after the refresh.
+    const auto hold = m_ctx.reports().hold(QStringLiteral("board refresh"));
     m_presence.beat();
     // Whereabouts set while a share was away, now that it may be back.
     if (pendingChangeCount(m_ctx) > 0)
@@ -115,6 +117,8 @@ void BoardView::switchGroup()
 {
     if (!hasBoard())
         return;
+    // Released after m_switches: a box shown while switching would hold the timers.
+    const auto hold = m_ctx.reports().hold();
     ++m_switches;
     const auto done = qScopeGuard([this] { --m_switches; });
     BoardState& board = m_ctx.board();

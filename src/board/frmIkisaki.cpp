@@ -197,6 +197,15 @@ void frmIkisaki::cmdSettei_Click()
                              QStringLiteral("他の人の行き先をセット"), MsgIcon::Exclamation, MsgButtons::Ok});
         return;
     }
+    if (result == CycleResult::ReadOnly) {
+        // Made read-only since the window opened (an FTP download): nothing
+        // can be set there; the grid then shows the board as read-only.
+        m_ctx.msgBox().show({QStringLiteral("この掲示板ファイルは、読み取り専用ファイルのため、設定できませんでした。"),
+                             QStringLiteral("他の人の行き先をセット"), MsgIcon::Exclamation, MsgButtons::Ok});
+        m_main.cboGroup_Click();
+        reject();
+        return;
+    }
     if (result != CycleResult::Written) {
         outcome = {};
         logLine.clear();

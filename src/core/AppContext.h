@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "core/BannerServer.h"
 #include "core/IniFile.h"
+#include "core/ReportGate.h"
 #include "core/Settings.h"
 
 #include <QString>
@@ -60,7 +61,9 @@ public:
     QString& earliestSendTime() { return m_earliestSendTime; }
     const QString& earliestSendTime() const { return m_earliestSendTime; }
 
-    IMessageBox& msgBox() const { return m_box; }
+    IMessageBox& msgBox() const { return m_gate; }
+    // Holds the boxes that report failures until shared-file work has ended.
+    ReportGate& reports() const { return m_gate; }
     // The session is ending: boxes go to kEndErrorsFile, shown at the next start.
     void deferMessageBoxes() { m_box.deferTo(programPath(kEndErrorsFile)); }
     static inline const QString kEndErrorsFile = QStringLiteral("unloaderr.txt");
@@ -95,6 +98,7 @@ private:
     QString m_programFolder;
     Services m_services;
     mutable DeferringMessageBox m_box {m_services.msgBox};
+    mutable ReportGate m_gate {m_box};
     Settings m_settings;
     IniFile m_ini;
     FtpListTable m_ftpList {};

@@ -104,7 +104,9 @@ frmKeijiban::frmKeijiban(AppContext& ctx, MainHost& main)
         m_readOnly[std::size_t(k)] = inUse && Fs::isReadOnly(e->path);
         login->setText(e->groupName + (m_readOnly[std::size_t(k)] ? QStringLiteral("(読み取り専用)") : QString()));
         read->setChecked(s.boardFlag(23, number));
-        login->setChecked(s.boardFlag(24, number));
+        // A read-only board is never logged in on, whatever is stored: the box
+        // shows it so, and OK stores what it shows.
+        login->setChecked(s.boardFlag(24, number) && !m_readOnly[std::size_t(k)]);
         login->setEnabled(read->isChecked());
         if (e->use == BoardPathUse::Refused) {
             // Never used, whatever is ticked: the boxes keep the stored choice.

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SharedFile.h"
+#include "platform/WorkThread.h"
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
 
@@ -70,21 +71,14 @@ int MessageSender::writeMessageTmp(const MessageFile& message, const QString& pr
     return err;
 }
 
-MailDrop::Result MessageSender::deliverOne(const QString& recipient, const QByteArray& bytes,
-    const MessageFile& message, const Options& options, MailDrop::Listing* listing)
+void MessageSender::reportOutcome(const QString& recipient, const MailDrop::Result& r, const QByteArray& bytes,
+    const MessageFile& message, const Options& options)
 {
-    MailDrop::Result r;
-    if (options.mode == Mode::Scheduled) {
-        r = MailDrop::schedule(
-            m_ctx.programPath(MailNames::timFolder()), options.sendTime, recipient, bytes);
-    } else {
-        r = MailDrop::drop(m_ctx.settings().text(SettingNo::MailPlace), recipient, bytes, listing);
-        if (r.ok() && options.keepReceiptCopy) {
-            const QString rcv = Paths::join(m_ctx.programPath(MailNames::rcvFolder()),
-                MailNames::rcvFileName(recipient, message.mailIdNumber()));
-            if (const int err = SharedFile::replace(rcv, bytes, false))
-                reportFileError(m_ctx.msgBox(), options.procedure, rcv, FileErrorKind::Write, err);
-        }
+    if (r.ok() && options.mode == Mode::Immediate && options.keepReceiptCopy) {
+        const QString rcv = Paths::join(m_ctx.programPath(MailNames::rcvFolder()),
+            MailNames::rcvFileName(recipient, message.mailIdNumber()));
+        if (const int err = SharedFile::replace(rcv, bytes, false))
+            reportFileError(m_ctx.msgBox(), options.procedure, rcv, FileErrorKind::Write, err);
     }
     switch (r.status) {
     case MailDrop::Status::Delivered:
@@ -100,7 +94,6 @@ MailDrop::Result MessageSender::deliverOne(const QString& recipient, const QByte
         reportFileError(m_ctx.msgBox(), options.procedure, r.path, FileErrorKind::Write, r.error);
         break;
     }
-    return r;
 }
 
 MessageSender::Result MessageSender::send(
@@ -122,13 +115,26 @@ MessageSender::Result MessageSender::send(
         result.writeError = err;
         return result;
     }
-    // One listing of the mail place serves every recipient; a send to many
-    // people must not list the whole folder once per person.
-    std::optional<MailDrop::Listing> listing;
-    if (options.mode == Mode::Immediate && recipients.size() > 1)
-        listing.emplace(m_ctx.settings().text(SettingNo::MailPlace));
-    for (const QString& recipient : recipients)
-        result.outcomes.append(
-            { recipient, deliverOne(recipient, bytes, message, options, listing ? &*listing : nullptr) });
+    // The mail place is anybody's to fill and its share may stall: the drops
+    // are made on a thread of their own, the window's events going on.
+    const QString mailPlace = m_ctx.settings().text(SettingNo::MailPlace);
+    const QString tim = m_ctx.programPath(MailNames::timFolder());
+    const QList<MailDrop::Result> drops = WorkThread::runWaitingFor([&] {
+        QList<MailDrop::Result> made;
+        // One listing of the mail place serves every recipient; a send to many
+        // people must not list the whole folder once per person.
+        std::optional<MailDrop::Listing> listing;
+        if (options.mode == Mode::Immediate && recipients.size() > 1)
+            listing.emplace(mailPlace);
+        for (const QString& recipient : recipients)
+            made.append(options.mode == Mode::Scheduled
+                    ? MailDrop::schedule(tim, options.sendTime, recipient, bytes)
+                    : MailDrop::drop(mailPlace, recipient, bytes, listing ? &*listing : nullptr));
+        return made;
+    });
+    for (qsizetype k = 0; k < recipients.size(); ++k) {
+        reportOutcome(recipients[k], drops[k], bytes, message, options);
+        result.outcomes.append({ recipients[k], drops[k] });
+    }
     return result;
 }

@@ -57,9 +57,10 @@ public:
     // that cannot be used is reported ("送信エラー") and the send is refused.
     bool checkRecipients(const QStringList& recipients) const;
 
-    // Writes "message.tmp", then delivers it to each recipient in order. Errors
-    // are reported to the user as they happen; a recipient that cannot be
-    // served does not stop the others.
+    // Writes "message.tmp", then delivers it to each recipient in order, off
+    // the window's thread (its events go on, the user's input waits). Errors
+    // are reported to the user once every drop was tried, in recipient order;
+    // a recipient that cannot be served does not stop the others.
     Result send(const MessageFile& message, const QStringList& recipients, const Options& options);
 
     // Writes "message.tmp" (replacing an old one); 0 or the system error, reported.
@@ -73,8 +74,9 @@ public:
     static QString errorTitle() { return QStringLiteral("送信エラー"); }
 
 private:
-    MailDrop::Result deliverOne(const QString& recipient, const QByteArray& bytes,
-        const MessageFile& message, const Options& options, MailDrop::Listing* listing);
+    // After a recipient's drop: the receipt copy, and the report of a failure.
+    void reportOutcome(const QString& recipient, const MailDrop::Result& r, const QByteArray& bytes,
+        const MessageFile& message, const Options& options);
 
     AppContext& m_ctx;
     Scramble::KeySource m_keys;

@@ -3,6 +3,7 @@
 #include "messaging/MailDrop.h"
 #include "messaging/MailNames.h"
 #include "messaging/MessageFile.h"
+#include "platform/WorkThread.h"
 #include "platform/Clock.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -202,8 +203,13 @@ bool TimerMail_Check(AppContext& ctx, DispatchFailure& failure)
         return false;
     if (failure.retryAt.isValid() && now < failure.retryAt)
         return false;
-    const ScheduledMail::RunResult r = scheduledMailOf(ctx).dispatchDue(
-        now14, now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    // Into the mail place, which anybody can fill: off the window's thread.
+    const ScheduledMail store = scheduledMailOf(ctx);
+    const QString sentAt = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const ScheduledMail::RunResult r = WorkThread::runWaitingFor([&] {
+        ScheduledMail run = store;
+        return run.dispatchDue(now14, sentAt);
+    });
     if (!r.ok()) {
         // The earliest time stays due, so a later check retries the rest.
         failure.retryAt = now.addSecs(DispatchRetrySeconds);

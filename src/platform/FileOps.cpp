@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,30 +282,72 @@ QStringList list(const QString& folder, const QString& pattern)
     return list(folder, QStringList {pattern}).value(0);
 }
 
+namespace {
+
+// Whether name matches pattern, both case-folded; * and ? as wildcards.
+bool wildcardMatch(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, starAt = -1, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
 QList<QStringList> list(const QString& folder, const QStringList& patterns)
 {
     QList<QStringList> found(patterns.size());
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty())
         return found;
-    QList<QRegularExpression> res;
-    for (const QString& pattern : patterns) {
-        QString rx;
-        for (QChar c : pattern) {
-            if (c == u'*')
-                rx += QStringLiteral(".*");
-            else if (c == u'?')
-                rx += u'.';
-            else
-                rx += QRegularExpression::escape(QString(c));
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return found;
+    QStringList folded;
+    for (const QString& pattern : patterns)
+        folded.append(pattern.toCaseFolded());
+    // A shared folder may hold many thousands of other people's files: each
+    // name is matched first, and only a name that matches is looked at more
+    // closely. Only regular files count (links followed): a folder, a pipe or
+    // a device under a matching name is nobody's file to read.
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        const QString key = name.toCaseFolded();
+        QVarLengthArray<qsizetype, 4> hits;
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            if (wildcardMatch(key, folded[i]))
+                hits.append(i);
+        if (hits.isEmpty())
+            continue;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            const QByteArray path = base + e->d_name;
+            regular = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
         }
-        res.append(QRegularExpression(QRegularExpression::anchoredPattern(rx), QRegularExpression::CaseInsensitiveOption));
+        if (!regular)
+            continue;
+        for (qsizetype i : hits)
+            found[i].append(name);
     }
-    const QStringList all = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : all)
-        for (qsizetype i = 0; i < res.size(); ++i)
-            if (res[i].match(name).hasMatch())
-                found[i].append(name);
+    ::closedir(dir);
     for (QStringList& names : found)
         std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
             const int c = a.compare(b, Qt::CaseInsensitive);

@@ -488,25 +488,28 @@ private Q_SLOTS:
     void refreshTickDuringARefreshStartsNoOther()
     {
         // The refresh waits while the board stays empty and ends with the
-        // damaged-board box; refresh ticks keep coming meanwhile (the wait and
-        // the box let events run). A tick must not start a second refresh from
-        // inside the first: each would wait and box again, nested ever deeper
-        // for as long as the board stays damaged.
+        // damaged-board box; refresh ticks keep coming meanwhile (the wait
+        // lets events run). A tick must not start a second refresh from inside
+        // the first: each would wait again, nested ever deeper for as long as
+        // the board stays damaged. A nested refresh would wait as long again.
         TestUser u;
         Office office(u);
         auto w = office.open();
         Fs::remove(office.board1 + QStringLiteral(".bak"));
         QCOMPARE(Fs::writeBytes(office.board1, QByteArray()), 0);
         // One refresh of the damaged board on its own, for comparison.
-        u.ctx().board().waits.pause = [](int) {};
+        int waits = 0;
+        u.ctx().board().waits.pause = [&](int) { ++waits; };
         u.box().clear();
         w->Timer4_Timer(); // setting 41 is 0: every tick is due
-        const QStringList alone = u.box().texts();
-        QVERIFY(!alone.isEmpty());
-        QVERIFY(alone.count(QStringLiteral("共有掲示板ファイルに異常があります")) == alone.size());
+        const int alone = waits;
+        QVERIFY(alone > 0);
+        QCOMPARE(u.box().texts(), QStringList {QStringLiteral("共有掲示板ファイルに異常があります")});
 
         int ticks = 0;
+        waits = 0;
         u.ctx().board().waits.pause = [&](int) {
+            ++waits;
             if (ticks < 3) {
                 ++ticks;
                 w->Timer4_Timer();
@@ -515,7 +518,9 @@ private Q_SLOTS:
         u.box().clear();
         w->Timer4_Timer();
         QCOMPARE(ticks, 3);
-        QCOMPARE(u.box().texts(), alone);
+        QCOMPARE(waits, alone);
+        // The same failure at the next refresh is not boxed again.
+        QCOMPARE(u.box().texts(), QStringList {});
     }
 
     void readOnlyBoardIsMarkedOnce()
@@ -681,9 +686,9 @@ private Q_SLOTS:
         prepareDemoOffice(dir, &exe);
         if (QTest::currentTestFailed())
             return;
-        // Boards nobody may write: the login at start shows an error box.
+        // Boards that are not boards: the start shows an error box.
         for (const QString& name : {QStringLiteral("soumu.iki"), QStringLiteral("eigyo.iki")})
-            QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("share/") + name), QFile::ReadOwner | QFile::ReadOther));
+            QCOMPARE(Fs::writeBytes(dir.filePath(QStringLiteral("share/") + name), "not a board\r\nat all\r\n"), 0);
         const QString kept = dir.filePath(QStringLiteral("unloaderr.txt"));
 
         QProcess program;
@@ -695,7 +700,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(15000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         const QString text = Sjis::decode(Fs::readBytes(kept));
-        QVERIFY2(text.contains(QStringLiteral("(Ikifile_Write)")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("共有掲示板ファイルに異常があります")), qPrintable(text));
 
         QProcess again;
         startOffscreen(again, exe);

@@ -3,9 +3,11 @@
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "core/FtpList.h"
+#include "core/ReportGate.h"
 #include "core/SharedRoutines.h"
 #include "app/StartupSequence.h"
 #include "support/FileSizeCap.h"
+#include "support/RecordingMessageBox.h"
 #include "support/TestContext.h"
 #include "support/TestMain.h"
 
@@ -347,6 +349,90 @@ private Q_SLOTS:
     }
 };
 
+// Failure reports held while shared-file work runs.
+class TestReportGate : public QObject
+{
+    Q_OBJECT
+
+    static MsgBoxRequest report(const QString& text)
+    {
+        return {text, QStringLiteral("Porlune"), MsgIcon::None, MsgButtons::Ok, 0, false};
+    }
+
+private Q_SLOTS:
+    void reportsWaitForTheOutermostHold()
+    {
+        RecordingMessageBox shown;
+        ReportGate gate(shown);
+        {
+            const auto outer = gate.hold();
+            {
+                const auto inner = gate.hold();
+                QCOMPARE(gate.show(report(QStringLiteral("a"))), MsgResult::Ok);
+                gate.show(report(QStringLiteral("a"))); // the same again in one piece of work
+            }
+            gate.show(report(QStringLiteral("b")));
+            QVERIFY(shown.shown().isEmpty());
+            // A question needs its answer now, hold or not.
+            shown.queueAnswer(MsgResult::No);
+            QCOMPARE(gate.show({QStringLiteral("q"), QStringLiteral("t"), MsgIcon::Question, MsgButtons::YesNo, 1, true}),
+                     MsgResult::No);
+            QCOMPARE(shown.texts(), QStringList {QStringLiteral("q")});
+        }
+        QCOMPARE(shown.texts(), (QStringList {QStringLiteral("q"), QStringLiteral("a"), QStringLiteral("b")}));
+        gate.show(report(QStringLiteral("a"))); // no hold: at once, however often
+        gate.show(report(QStringLiteral("a")));
+        QCOMPARE(shown.shown().size(), 5);
+    }
+
+    // A timer's work that meets the same failure at every tick reports it
+    // once; a tick without it clears it; other work is not silenced by it.
+    void aRepeatedFailureIsReportedOnceUntilItClears()
+    {
+        RecordingMessageBox shown;
+        ReportGate gate(shown);
+        auto tick = [&](const QString& source, const QStringList& failures) {
+            const auto hold = gate.hold(source);
+            for (const QString& f : failures)
+                gate.show(report(f));
+        };
+        tick(QStringLiteral("refresh"), {QStringLiteral("x")});
+        tick(QStringLiteral("refresh"), {QStringLiteral("x")});
+        tick(QStringLiteral("refresh"), {QStringLiteral("x"), QStringLiteral("y")});
+        QCOMPARE(shown.texts(), (QStringList {QStringLiteral("x"), QStringLiteral("y")}));
+        tick(QStringLiteral("absence"), {QStringLiteral("x")});
+        QCOMPARE(shown.shown().size(), 3);
+        tick(QStringLiteral("refresh"), {});
+        tick(QStringLiteral("refresh"), {QStringLiteral("x")});
+        QCOMPARE(shown.shown().size(), 4);
+        tick(QString(), {QStringLiteral("x")}); // a user's own action always hears of it
+        tick(QString(), {QStringLiteral("x")});
+        QCOMPARE(shown.shown().size(), 6);
+    }
+
+    // While a report stands open its work may run again from the box's event
+    // loop: the same report is not stacked on it, another one is.
+    void anOpenReportIsNotStackedOn()
+    {
+        RecordingMessageBox shown;
+        ReportGate gate(shown);
+        int nested = 0;
+        shown.onShow = [&](const MsgBoxRequest& r) {
+            if (r.text != QStringLiteral("x") || nested++ > 0)
+                return;
+            const auto again = gate.hold();
+            gate.show(report(QStringLiteral("x")));
+            gate.show(report(QStringLiteral("z")));
+        };
+        {
+            const auto hold = gate.hold();
+            gate.show(report(QStringLiteral("x")));
+        }
+        QCOMPARE(shown.texts(), (QStringList {QStringLiteral("x"), QStringLiteral("z")}));
+        QVERIFY(!gate.holding());
+    }
+};
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -616,6 +702,6 @@ private Q_SLOTS:
     }
 };
 
-PORLUNE_TEST_MAIN(TestSettingsFile, TestSharedRoutines, TestStartup, TestProgram)
+PORLUNE_TEST_MAIN(TestSettingsFile, TestSharedRoutines, TestReportGate, TestStartup, TestProgram)
 
 #include "tst_startup.moc"

@@ -557,12 +557,20 @@ void TestBoardAccess::readOnlyBoardNotWritten()
     const QByteArray before = Fs::readBytes(path);
     auto u = quickUser();
     useBoard(*u, path, QStringLiteral("田中"));
+    // Nothing to tell at every login, refresh or absence: the board choice
+    // and the group box show it read-only.
     QCOMPARE(runUpdateCycle(u->ctx(), 0, path, [](QList<BoardRow>& r) { r[0].destination = QStringLiteral("x"); }),
-             CycleResult::Failed);
+             CycleResult::ReadOnly);
     QCOMPARE(Fs::readBytes(path), before);
+    QCOMPARE(u->box().texts(), QStringList {});
+    QVERIFY(!Fs::exists(SharedClaim::lockPathFor(path)));
+    QVERIFY(u->ctx().board().entries[0].readOnly);
+    // The whole board written by hand is refused with the reason.
+    QCOMPARE(Ikifile_Write(u->ctx(), 0, path), EACCES);
     QCOMPARE(u->box().texts(), QStringList {QStringLiteral("(Ikifile_Write)") + path + QStringLiteral(" open error! err code = 13")});
     QCOMPARE(u->box().shown()[0].title, QStringLiteral("Porlune"));
     QCOMPARE(u->box().shown()[0].icon, MsgIcon::None);
+    QCOMPARE(Fs::readBytes(path), before);
     QVERIFY(!Fs::exists(SharedClaim::lockPathFor(path)));
 }
 

@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/SharedClaim.h"
 #include "platform/QuotedCsv.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
@@ -240,8 +241,25 @@ private Q_SLOTS:
         const QByteArray before = Fs::readBytes(board);
         QVERIFY(before.contains(Sjis::encode(kSato)));
 
-        QCOMPARE(rig(QStringLiteral("server-stop")), 0);
+        // The file server goes away in the middle of a change of whereabouts,
+        // with the board taken aside: the failed steps are the outage's, told
+        // once by the status line, not a file error box; the change waits for
+        // the share.
+        bool stopped = false;
+        me.ctx().board().waits.atStep = [&](SharedClaim::ReplaceStep step) {
+            if (step == SharedClaim::ReplaceStep::TakenAside && !stopped) {
+                stopped = true;
+                QCOMPARE(rig(QStringLiteral("server-stop")), 0);
+            }
+        };
         const auto restart = qScopeGuard([] { rig(QStringLiteral("server-start")); });
+        control<QComboBox>(w.get(), "cboIkisaki")->setEditText(QStringLiteral("本社会議室"));
+        control<QPushButton>(w.get(), "cmdSettei")->click();
+        QVERIFY(stopped);
+        me.ctx().board().waits.atStep = {};
+        for (const QString& t : me.box().texts())
+            QVERIFY2(!t.contains(QStringLiteral("(Ikifile_Write)")), qPrintable(t));
+        QCOMPARE(pendingChangeCount(me.ctx()), 1);
         qint64 longest = 0;
         QElapsedTimer t;
         for (int k = 0; k < 8; ++k) {
@@ -257,11 +275,12 @@ private Q_SLOTS:
             QCOMPARE(r.title, QStringLiteral("共有フォルダ接続エラー"));
         QCOMPARE(grid->rowCount(), 3);
         QCOMPARE(grid->item(1, 1)->text(), kSato);
-        // Whereabouts set meanwhile wait for the share.
+        // Whereabouts set meanwhile wait behind the first.
         control<QComboBox>(w.get(), "cboIkisaki")->setEditText(QStringLiteral("本社会議室"));
         control<QPushButton>(w.get(), "cmdSettei")->click();
-        QCOMPARE(pendingChangeCount(me.ctx()), 1);
-        QVERIFY2(status->text().contains(QStringLiteral("未書込の変更:1件")), qPrintable(status->text()));
+        QCOMPARE(pendingChangeCount(me.ctx()), 2);
+        QCOMPARE(me.box().shown().size(), reports);
+        QVERIFY2(status->text().contains(QStringLiteral("未書込の変更:2件")), qPrintable(status->text()));
 
         QCOMPARE(rig(QStringLiteral("server-start")), 0);
         QElapsedTimer back;

@@ -316,9 +316,10 @@ private Q_SLOTS:
         auto* login2 = control<QCheckBox>(&boards, QStringLiteral("chkLogin2"));
         QVERIFY(read1->isChecked() && login1->isChecked() && login1->isEnabled());
         QCOMPARE(login2->text(), QStringLiteral("営業部(読み取り専用)"));
+        // Stored as logged in, shown as it is: a read-only board takes no login.
+        QVERIFY(!login2->isChecked());
 
         // The read-only board refuses a login.
-        login2->setChecked(false);
         login2->click();
         QVERIFY(!login2->isChecked());
         QCOMPARE(u.box().shown().last().text, QStringLiteral("この掲示板ファイルは、読み取り専用ファイルのため、\nログインすることは出来ません"));

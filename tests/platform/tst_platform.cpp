@@ -6,6 +6,7 @@
 #include "platform/SjisTables.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
+#include "platform/WorkThread.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,10 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QThread>
+#include <QDeadlineTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -384,6 +388,48 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Taro.001"), QStringLiteral("Taro.002"), QStringLiteral("Taro.010")}));
         QCOMPARE(Fs::list(dir.path(), QStringLiteral("*.iki")), QStringList {QStringLiteral("soumu.iki")});
         QCOMPARE(Fs::list(dir.filePath(QStringLiteral("none")), QStringLiteral("*")), QStringList {});
+
+        // As the share compares names: any case; a link to a file is a file;
+        // a pipe, a broken link or a link to a folder under a matching name is not.
+        writeFile(dir.filePath(QStringLiteral("taro.003")), "x");
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("Hanako.001")), dir.filePath(QStringLiteral("TARO.004"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("Taro.005"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("Taro.999")), dir.filePath(QStringLiteral("Taro.006"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Taro.007"))).constData(), 0600), 0);
+        QCOMPARE(Fs::list(dir.path(), QStringLiteral("TARO.???")),
+                 (QStringList {QStringLiteral("Taro.001"), QStringLiteral("Taro.002"), QStringLiteral("taro.003"),
+                               QStringLiteral("TARO.004"), QStringLiteral("Taro.010")}));
+        const QList<QStringList> both = Fs::list(dir.path(), {QStringLiteral("*a*.00?"), QStringLiteral("*.iki")});
+        QCOMPARE(both.value(0), (QStringList {QStringLiteral("Hanako.001"), QStringLiteral("Taro.001"), QStringLiteral("Taro.002"),
+                                              QStringLiteral("taro.003"), QStringLiteral("TARO.004")}));
+        QCOMPARE(both.value(1), QStringList {QStringLiteral("soumu.iki")});
+    }
+
+    // Work on a shared folder runs off the calling thread, whose timers go on
+    // meanwhile: the work here waits for a tick of the caller's timer.
+    void workThreadLetsTheCallersEventsRun()
+    {
+        std::atomic<bool> ticked {false};
+        QTimer::singleShot(0, [&] { ticked = true; });
+        Qt::HANDLE worker = nullptr;
+        const bool sawTick = WorkThread::runWaitingFor([&] {
+            worker = QThread::currentThreadId();
+            QDeadlineTimer deadline(5000);
+            while (!ticked && !deadline.hasExpired())
+                QThread::msleep(5);
+            return ticked.load();
+        });
+        QVERIFY(sawTick);
+        QVERIFY(worker != QThread::currentThreadId());
+        // Off the application's thread it runs in place.
+        bool inPlace = false;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            const Qt::HANDLE self = QThread::currentThreadId();
+            WorkThread::runWaiting([&] { inPlace = QThread::currentThreadId() == self; });
+        }));
+        other->start();
+        QVERIFY(other->wait(5000));
+        QVERIFY(inPlace);
     }
 
     void stampSeesARewriteWithinTheSameSecond()
