@@ -599,17 +599,10 @@ void frmMain::Timer4_Timer()
     // Stopped meanwhile, so that a run's error box does not let the next tick in.
     if (m_unloaded || !Timer4.isActive())
         return;
-    if (m_dispatchHeld)
-        return;
     Timer4.stop();
     TimerMail_Check(m_ctx, m_dispatchFailure);
     if (!m_unloaded)
         Timer4.start();
-}
-
-void frmMain::holdScheduledDispatch(bool hold)
-{
-    m_dispatchHeld = hold;
 }
 
 void frmMain::messageSettingsChanged()
