@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <source_location>
 #include <utility>
 
 // A window's control by its object name; a missing one ends the test run at
@@ -34,8 +33,8 @@ T* control(const QObject* w, const char* name)
 class ModalWait
 {
 public:
-    ModalWait(std::shared_ptr<bool> acted, QTimer* poll, std::source_location at)
-        : m_acted(std::move(acted)), m_poll(poll), m_at(at)
+    ModalWait(std::shared_ptr<bool> acted, QTimer* poll, const char* file, int line)
+        : m_acted(std::move(acted)), m_poll(poll), m_file(file), m_line(line)
     {
     }
     ModalWait(const ModalWait&) = delete;
@@ -44,18 +43,19 @@ public:
     {
         delete m_poll;
         if (!*m_acted && !QTest::currentTestFailed())
-            QTest::qFail("the expected modal window did not open", m_at.file_name(), int(m_at.line()));
+            QTest::qFail("the expected modal window did not open", m_file, m_line);
     }
     bool opened() const { return *m_acted; }
 
 private:
     std::shared_ptr<bool> m_acted;
     QTimer* m_poll;
-    std::source_location m_at;
+    const char* m_file; // where the wait was set up
+    int m_line;
 };
 
 template<typename W, typename F>
-[[nodiscard]] ModalWait whenModal(F&& act, std::source_location at = std::source_location::current())
+[[nodiscard]] ModalWait whenModal(F&& act, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     auto acted = std::make_shared<bool>(false);
     auto* poll = new QTimer;
@@ -69,5 +69,5 @@ template<typename W, typename F>
         act(w);
     });
     poll->start();
-    return ModalWait(acted, poll, at);
+    return ModalWait(acted, poll, file, line);
 }
