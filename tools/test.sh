@@ -8,7 +8,9 @@
 # starts smbd on loopback and mounts its share through smbnetfs, the tests find
 # a folder on it in PORLUNE_SHARE_DIR and fail (PORLUNE_REQUIRE_SHARE=1) rather
 # than skip when it is missing. The rig is stopped on exit, whatever happens.
-# PORLUNE_SKIP_SHARE=1 runs without the rig (share cases are then skipped).
+# Locally PORLUNE_SKIP_SHARE=1 runs without the rig (share cases are then
+# skipped); in CI (CI=true) it is ignored, and a share case without the share
+# fails.
 #
 # The fuzz targets' kept inputs and seeds run in the normal suite (label fuzz).
 # Without arguments the test command then also runs:
@@ -29,8 +31,12 @@ start=$SECONDS
 bash tools/build.sh
 times+=("normal build $((SECONDS - start)) s")
 
+skip() { # part: whether the caller asked to leave it out (never in CI)
+    local knob="PORLUNE_SKIP_$1"
+    [ "${CI:-}" != true ] && [ "${!knob:-0}" = 1 ]
+}
 export QT_QPA_PLATFORM=offscreen
-if [ "${PORLUNE_SKIP_SHARE:-0}" != 1 ]; then
+if ! skip SHARE; then
     trap 'bash "$root/tools/smb-rig.sh" stop || true' EXIT
     export PORLUNE_REQUIRE_SHARE=1
     if rig_env="$(bash "$root/tools/smb-rig.sh" start)"; then
@@ -39,10 +45,6 @@ if [ "${PORLUNE_SKIP_SHARE:-0}" != 1 ]; then
         echo "test.sh: the SMB test rig did not start; tests that need the share will fail" >&2
     fi
 fi
-skip() { # part: whether the caller asked to leave it out (never in CI)
-    local knob="PORLUNE_SKIP_$1"
-    [ "${CI:-}" != true ] && [ "${!knob:-0}" = 1 ]
-}
 status=0
 start=$SECONDS
 (cd build && ctest --output-on-failure --timeout 1200 "$@") || status=1

@@ -599,19 +599,12 @@ void frmMain::Timer4_Timer()
     // Stopped meanwhile, so that a run's error box does not let the next tick in.
     if (m_unloaded || !Timer4.isActive())
         return;
-    if (m_dispatchHeld)
-        return;
     // Its box comes after the tick is done and the timer runs again.
     const auto hold = m_ctx.reports().hold(QStringLiteral("scheduled dispatch"));
     Timer4.stop();
     TimerMail_Check(m_ctx, m_dispatchFailure);
     if (!m_unloaded)
         Timer4.start();
-}
-
-void frmMain::holdScheduledDispatch(bool hold)
-{
-    m_dispatchHeld = hold;
 }
 
 void frmMain::messageSettingsChanged()

@@ -114,8 +114,6 @@ public:
     // Timer4 and Timer5 on or off by settings 41 and 82.
     void generalTimersChanged() override;
     void messageSettingsChanged() override;
-    void holdScheduledDispatch(bool hold) override;
-    bool scheduledDispatchHeld() const { return m_dispatchHeld; }
     void applyBoxFont() override;
     void redrawBoard() override;
     void endProgram() override;
@@ -211,7 +209,6 @@ private:
     bool m_unloadPending = false; // an unload asked for during a board change
     TickCount m_timer1Count;
     TickCount m_timer4Count;
-    bool m_dispatchHeld = false; // the list of waiting messages is open
     DispatchFailure m_dispatchFailure;
     // Past any interval setting: the first FTP run comes at the first tick.
     static constexpr int kFtpFirstRunCount = 30000;

@@ -221,24 +221,41 @@ void BoardGrid::fill(const BoardState& board, const Settings& s)
     clearChoice();
 }
 
-void BoardGrid::applyMarks(const BoardState& board, const Settings& s, const BoardPresence& presence)
+int BoardGrid::applyMarks(const BoardState& board, const Settings& s, const BoardPresence& presence)
 {
     const RowColours colours(s);
     const QColor overdueBack = SystemColors::fromSetting(s.intValue(SettingNo::OverdueColor));
     const int rows = board.shownPath == board.currentPath ? std::min(rowCount(), board.rowCount()) : 0;
+    int stale = 0;
     for (int r = 0; r < rows; ++r) {
         const BoardRow& row = board.rows[r];
-        QTableWidgetItem* login = item(r, 0);
-        QTableWidgetItem* ret = item(r, 4);
-        if (row.isSeparator() || !login || !ret)
+        if (row.isSeparator())
             continue;
         const bool loggedOut = row.login == QLatin1String("0");
+        const QColor text = loggedOut ? colours.outText : colours.inText;
+        const QColor back = loggedOut ? colours.outBack : colours.inBack;
         const BoardPresence::RowMark mark = presence.markOf(board.shownPath, row);
-        login->setForeground(mark.stale ? QColor(Qt::gray) : loggedOut ? colours.outText : colours.inText);
-        login->setToolTip(mark.staleTip);
-        ret->setBackground(mark.overdue ? overdueBack : loggedOut ? colours.outBack : colours.inBack);
-        ret->setToolTip(mark.overdueTip);
+        stale += mark.stale ? 1 : 0;
+        // A copy that stopped answering: the whole row fades half way to its
+        // background, so it stands out among the others at a glance.
+        const QColor shown = mark.stale ? QColor((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                                                 (text.blue() + back.blue()) / 2)
+                                        : text;
+        for (int c = 0; c < ColumnCount; ++c) {
+            QTableWidgetItem* cell = item(r, c);
+            if (!cell)
+                continue;
+            cell->setForeground(shown);
+            QString tip = mark.staleTip;
+            if (c == 4) {
+                cell->setBackground(mark.overdue ? overdueBack : back);
+                if (mark.overdue)
+                    tip = tip.isEmpty() ? mark.overdueTip : tip + u'\n' + mark.overdueTip;
+            }
+            cell->setToolTip(tip);
+        }
     }
+    return stale;
 }
 
 void BoardGrid::clearChoice()

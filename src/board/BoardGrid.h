@@ -36,9 +36,9 @@ public:
 
     // The rows of the table, coloured by login, in the box font.
     void fill(const BoardState& board, const Settings& s);
-    // Grey login marks of stale copies, overdue returns, their tips; only on
-    // rows that show the table's board.
-    void applyMarks(const BoardState& board, const Settings& s, const BoardPresence& presence);
+    // Rows of stale copies faded whole, overdue returns, their tips; only on
+    // rows that show the table's board. Returns how many rows are stale.
+    int applyMarks(const BoardState& board, const Settings& s, const BoardPresence& presence);
     // Nothing selected, no current cell.
     void clearChoice();
 

@@ -63,6 +63,11 @@ QList<ShareHealth::Place> BoardPresence::boardRead(const QString& path)
     return gone;
 }
 
+QString BoardPresence::staleRowsText(int count)
+{
+    return count > 0 ? QStringLiteral("　応答のない人:%1人").arg(count) : QString();
+}
+
 BoardPresence::RowMark BoardPresence::markOf(const QString& path, const BoardRow& row) const
 {
     RowMark mark;

@@ -41,6 +41,8 @@ public:
     };
     // Marks of one row of the board at path, as of now.
     RowMark markOf(const QString& path, const BoardRow& row) const;
+    // The status line's count of rows shown stale (empty when none).
+    static QString staleRowsText(int count);
 
     const ShareHealth& health() const { return m_health; }
     const HeartbeatMonitor& monitor() const { return m_monitor; }

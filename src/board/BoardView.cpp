@@ -194,8 +194,9 @@ void BoardView::show(const QString& path, bool force)
 
 void BoardView::applyMarks()
 {
-    m_grid.applyMarks(m_ctx.board(), m_ctx.settings(), m_presence);
-    m_status.setText(m_presence.health().statusText() + ShareHealth::pendingText(pendingChangeCount(m_ctx)));
+    const int stale = m_grid.applyMarks(m_ctx.board(), m_ctx.settings(), m_presence);
+    m_status.setText(m_presence.health().statusText() + BoardPresence::staleRowsText(stale)
+                     + ShareHealth::pendingText(pendingChangeCount(m_ctx)));
 }
 
 void BoardView::stop()

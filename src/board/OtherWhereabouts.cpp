@@ -2,11 +2,32 @@
 
 namespace OtherWhereabouts {
 
+namespace {
+
+// The login field as a number; -1 when it is none.
+int loginNumber(const BoardRow& row)
+{
+    const QString field = row.login.trimmed();
+    if (field.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = field.toInt(&ok);
+    return ok ? n : -1;
+}
+
+} // namespace
+
+bool isPerson(const BoardRow& row)
+{
+    const int n = loginNumber(row);
+    return n == 0 || n == 1;
+}
+
 QString itemText(const BoardRow& row)
 {
-    if (row.isSeparator())
+    if (!isPerson(row))
         return QString(28, u'-');
-    return (row.login == QLatin1String("1") ? QStringLiteral("*") : QStringLiteral(" ")) + row.name;
+    return (loginNumber(row) == 1 ? QStringLiteral("*") : QStringLiteral(" ")) + row.name;
 }
 
 QStringList itemTexts(const QList<BoardRow>& rows)
@@ -24,12 +45,12 @@ int rowFor(const QList<BoardRow>& rows, const Pick& pick)
 {
     if (pick.index >= 0 && pick.index < rows.size()) {
         const BoardRow& at = rows[pick.index];
-        if (!at.isSeparator() && at.name == pick.name)
+        if (isPerson(at) && at.name == pick.name)
             return pick.index;
     }
     int found = -1;
     for (int k = 0; k < rows.size(); ++k) {
-        if (rows[k].isSeparator() || rows[k].name != pick.name)
+        if (!isPerson(rows[k]) || rows[k].name != pick.name)
             continue;
         if (found >= 0)
             return -1; // two rows bear the name: which one was meant is unknown

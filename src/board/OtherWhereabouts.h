@@ -10,6 +10,10 @@
 // and how its selection lands on the rows.
 namespace OtherWhereabouts {
 
+// Whether the row is a person here: its login field read as a number (a blank
+// field is 0) is 0 or 1. Any other value marks a separator row.
+bool isPerson(const BoardRow& row);
+
 // The list item of a row: "*" and the name for a logged-in person, a blank and
 // the name for a logged-out one, 28 hyphens for a separator row.
 QString itemText(const BoardRow& row);

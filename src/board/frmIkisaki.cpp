@@ -86,7 +86,7 @@ frmIkisaki::frmIkisaki(AppContext& ctx, MainHost& main, int boardIndex, int init
     for (const BoardRow& row : m_shown) {
         auto* item = new QListWidgetItem(OtherWhereabouts::itemText(row), lstName);
         // Separator rows are nobody: they cannot be chosen.
-        if (row.isSeparator())
+        if (!OtherWhereabouts::isPerson(row))
             item->setFlags(Qt::ItemIsEnabled);
     }
     // 5.
@@ -95,7 +95,7 @@ frmIkisaki::frmIkisaki(AppContext& ctx, MainHost& main, int boardIndex, int init
         QList<BoardRow> probe = m_shown;
         m_initialItem = OtherWhereabouts::apply(probe, pick, {}, {}, {}).lastChanged;
     }
-    if (m_initialItem >= lstName->count() || (m_initialItem >= 0 && m_shown[m_initialItem].isSeparator()))
+    if (m_initialItem >= lstName->count() || (m_initialItem >= 0 && !OtherWhereabouts::isPerson(m_shown[m_initialItem])))
         m_initialItem = -1;
     if (m_initialItem >= 0) {
         lstName->item(m_initialItem)->setSelected(true);
@@ -176,7 +176,7 @@ void frmIkisaki::cmdSettei_Click()
     QList<OtherWhereabouts::Pick> picks;
     for (int k = 0; k < lstName->count() && k < m_shown.size(); ++k)
         if (lstName->item(k)->isSelected())
-            picks.append({k, m_shown[k].name, m_shown[k].isSeparator()});
+            picks.append({k, m_shown[k].name, !OtherWhereabouts::isPerson(m_shown[k])});
     const QString destination = cboIkisaki->currentText();
     const QString expectedReturn = cboModori->currentText();
 

@@ -36,8 +36,6 @@ public:
     // The message settings (37 to 40, 51) were just saved: the timers follow at
     // once, and an indicator turned off goes away now.
     virtual void messageSettingsChanged() {}
-    // While held, no scheduled message is dispatched (a list of them is open).
-    virtual void holdScheduledDispatch(bool /*hold*/) {}
     // The group, destination and return boxes take the font of settings 73
     // and 74, just saved.
     virtual void applyBoxFont() {}

@@ -56,6 +56,25 @@ int replaceBoardWithDownload(const QString& boardPath, const QByteArray& bytes, 
     return err;
 }
 
+bool removeStaleDownload(const QString& boardPath, const SharedClaim::Options& waits, int staleSeconds)
+{
+    const QString left = boardPath + QStringLiteral(".tmp");
+    if (!Fs::stamp(left).exists)
+        return false;
+    SharedClaim claim(SharedClaim::lockPathFor(boardPath), waits);
+    if (claim.acquire())
+        return false;
+    const qint64 shareNowNs = Fs::stamp(claim.lockPath()).mtimeNs;
+    const Fs::FileStamp seen = Fs::stamp(left);
+    bool removed = false;
+    if (seen.exists && shareNowNs - seen.mtimeNs > qint64(staleSeconds) * 1000000000) {
+        Fs::setReadOnly(left, false);
+        removed = Fs::remove(left) == 0;
+    }
+    claim.release();
+    return removed;
+}
+
 namespace {
 
 constexpr int kSettledMs = 300;       // whole and unchanged this long: settled
@@ -162,6 +181,7 @@ void FtpSync::work(int run, QList<FtpJob> jobs)
                 },
                 Qt::QueuedConnection);
         } else {
+            removeStaleDownload(job.boardPath, m_workerWaits);
             QByteArray bytes;
             QString error;
             const bool ok = FtpGet(m_client, job.server, job.user, job.password, job.remotePath, &bytes, &error, &m_abort);

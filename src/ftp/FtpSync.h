@@ -36,6 +36,16 @@ QList<FtpJob> ftpSyncJobs(const FtpListTable& table);
 int replaceBoardWithDownload(const QString& boardPath, const QByteArray& bytes,
                              const SharedClaim::Options& waits = {});
 
+// An older copy downloads into "<board>.tmp" and renames it over the board;
+// one cut off leaves that file for good. Before each download of the board it
+// is removed (read-only or not) once it has stood unchanged for
+// staleSeconds by the share's clock (the stamp of the board's claim folder,
+// made for the look), so a transfer still under way is not cut off. True when
+// removed.
+inline constexpr int StaleDownloadSeconds = 60;
+bool removeStaleDownload(const QString& boardPath, const SharedClaim::Options& waits = {},
+                         int staleSeconds = StaleDownloadSeconds);
+
 // The board as it stands between two local writers: read under its claim. A
 // claim that cannot be made at all (a folder nobody may write to, so no local
 // writer either) is read without it. Only a whole board that stood unchanged

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 
 #include <QFontDatabase>
+#include <cerrno>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenuBar>
@@ -66,13 +67,22 @@ PendingListWindow::PendingListWindow(AppContext& ctx, MainHost& main, const QStr
 
 void PendingListWindow::fill()
 {
+    const int chosen = lstReceive->currentRow();
+    const QString message = chosen >= 0 && chosen < m_entries.size() ? m_entries[chosen].message : QString();
     lstReceive->clear();
     lstReceive2->clear();
     m_entries = entries();
     for (const PendingLists::Entry& e : m_entries) {
         lstReceive->addItem(e.line);
         lstReceive2->addItem(e.hiddenLine());
+        if (!message.isEmpty() && e.message == message)
+            lstReceive->setCurrentRow(lstReceive->count() - 1);
     }
+}
+
+int PendingListWindow::removeEntry(const PendingLists::Entry& e)
+{
+    return Fs::remove(Paths::join(folder(), e.fileName));
 }
 
 QStringList PendingListWindow::lines() const
@@ -110,10 +120,12 @@ void PendingListWindow::cmdDelete_Click()
                             QStringLiteral("削除したいリストが選択されていません"));
         return;
     }
-    const QString path = Paths::join(folder(), m_entries[row].fileName);
-    const bool gone = !Fs::exists(path);
-    if (!gone)
-        Fs::remove(path);
+    const int err = removeEntry(m_entries[row]);
+    if (err && err != ENOENT) {
+        m_ctx.msgBox().stop(QStringLiteral("このメッセージを削除できませんでした（%1）").arg(Fs::errorText(err)),
+                            windowTitle());
+        return;
+    }
     fill();
-    afterDelete(gone);
+    afterDelete(err == ENOENT);
 }

@@ -30,9 +30,13 @@ protected:
     virtual QList<PendingLists::Entry> entries() const = 0;
     virtual QString folder() const = 0;
     virtual QString lookCaption(const PendingLists::Entry& e) const = 0;
+    // Deletes the entry's file: 0, ENOENT when it was gone already, or the
+    // error that kept it (then nothing changed).
+    virtual int removeEntry(const PendingLists::Entry& e);
     // After a file was deleted, or found gone (gone: false when it was there).
     virtual void afterDelete(bool gone) { Q_UNUSED(gone); }
-    // Fills both lists from the folder; derived windows call it once built.
+    // Fills both lists from the folder, the chosen message staying chosen;
+    // derived windows call it once built.
     void fill();
 
     AppContext& m_ctx;

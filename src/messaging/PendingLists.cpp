@@ -16,15 +16,17 @@ const QString kClose = QStringLiteral("\uFF63"); // ｣
 QList<Entry> unsent(const QString& timFolder)
 {
     QList<Entry> out;
-    for (const QString& name : Fs::list(timFolder, QStringLiteral("*.*"))) {
-        if (!ScheduledMail::isScheduledName(name))
+    for (const QString& file : Fs::list(timFolder, QStringLiteral("*.*"))) {
+        // A message whose dispatch stopped half way waits under its journal name.
+        const QString name = ScheduledMail::messageNameOf(file);
+        if (name.isEmpty())
             continue;
         Entry e;
-        e.fileName = name;
+        e.fileName = file;
+        e.message = name;
         e.addressee = ScheduledMail::addresseeOf(name);
         e.number = name.right(3);
-        e.when = name.mid(0, 4) + u'/' + name.mid(4, 2) + u'/' + name.mid(6, 2) + u' ' + name.mid(8, 2)
-            + u':' + name.mid(10, 2) + u':' + name.mid(12, 2);
+        e.when = ScheduledMail::sendTimeText(name);
         e.line = e.when + u'|' + e.addressee;
         out.append(e);
     }
@@ -38,6 +40,7 @@ QList<Entry> unread(const QString& rcvFolder)
         const qsizetype dot = name.lastIndexOf(u'.');
         Entry e;
         e.fileName = name;
+        e.message = name;
         e.addressee = name.mid(3, dot - 3);
         e.number = name.mid(dot + 1);
         if (MailNames::numberOf(name, QStringLiteral("RCV") + e.addressee) < 1)

@@ -11,6 +11,7 @@ namespace PendingLists {
 struct Entry
 {
     QString fileName; // inside its folder
+    QString message; // the name the message is known by ("TIM": its scheduled name)
     QString addressee;
     QString number; // "TIM": the three digits; "RCV": the mail ID
     QString when; // "yyyy/mm/dd hh:mm:ss" ("TIM") or "yyyy/mm/dd hh:mm" ("RCV")
@@ -18,8 +19,9 @@ struct Entry
     QString hiddenLine() const { return line + u'|' + number; }
 };
 
-// Every waiting file of "TIM" in directory order (only names of the scheduled
-// form: working files of a dispatch are left out).
+// Every waiting message of "TIM" in directory order: files of the scheduled
+// form, and those whose dispatch stopped half way (under their journal name);
+// the other working files of a dispatch are left out.
 QList<Entry> unsent(const QString& timFolder);
 
 // Every "RCV" + addressee + "." + mail ID file in directory order, with the

@@ -12,6 +12,7 @@
 #include "core/SharedRoutines.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <QMap>
 #include <algorithm>
@@ -60,16 +61,59 @@ QString ScheduledMail::addresseeOf(const QString& fileName)
     return dot < 0 ? QString() : fileName.mid(14, dot - 14);
 }
 
+QString ScheduledMail::messageNameOf(const QString& fileName)
+{
+    const QString name = fileName.startsWith(kJournal) ? fileName.mid(kJournal.size()) : fileName;
+    return isScheduledName(name) ? name : QString();
+}
+
+QString ScheduledMail::sendTimeText(const QString& name)
+{
+    return name.mid(0, 4) + u'/' + name.mid(4, 2) + u'/' + name.mid(6, 2) + u' ' + name.mid(8, 2) + u':'
+        + name.mid(10, 2) + u':' + name.mid(12, 2);
+}
+
 QString ScheduledMail::next() const
 {
     QString earliest = nothingWaiting();
-    for (QString name : Fs::list(m_tim, QStringLiteral("*"))) {
-        if (name.startsWith(kJournal))
-            name = name.mid(kJournal.size());
-        if (isScheduledName(name) && name.left(14) < earliest)
+    for (const QString& file : Fs::list(m_tim, QStringLiteral("*"))) {
+        const QString name = messageNameOf(file);
+        if (!name.isEmpty() && name.left(14) < earliest)
             earliest = name.left(14);
     }
     return earliest;
+}
+
+QString ScheduledMail::stagingPath(const QString& name) const
+{
+    return Paths::join(m_mailPlace, kStagedDrop + m_ownName + u'_' + QString(name).replace(u'.', u'_') + QStringLiteral(".tmp"));
+}
+
+QString ScheduledMail::earlierStagingPath(const QString& name) const
+{
+    return Paths::join(m_mailPlace, QStringLiteral("~plw") + m_ownName + u'_' + QString(name).replace(u'.', u'_') + QStringLiteral(".tmp"));
+}
+
+int ScheduledMail::remove(const QString& name) const
+{
+    const QString journal = Paths::join(m_tim, kJournal + name);
+    if (!Fs::exists(journal))
+        return Fs::remove(Paths::join(m_tim, name)); // ENOENT: it went out meanwhile
+    // A dispatch that stopped half way: its staging file goes first, so a
+    // message that cannot be taken back stays listed.
+    bool staged = false;
+    for (const QString& staging : {stagingPath(name), earlierStagingPath(name)}) {
+        const int err = Fs::remove(staging);
+        if (err && err != ENOENT)
+            return err;
+        staged = staged || err == 0;
+    }
+    const QString marker = Paths::join(m_tim, kStaged + name);
+    // With the marker there and no staging file left, the drop had happened.
+    const bool delivered = !staged && Fs::exists(marker);
+    Fs::remove(journal);
+    Fs::remove(marker);
+    return delivered ? ENOENT : 0;
 }
 
 QByteArray ScheduledMail::stamped(
@@ -108,22 +152,24 @@ int ScheduledMail::dispatchOne(const QString& name, const QString& sentAt, RunRe
     // The staging file waits in the mail place across starts, so its name is
     // not one that sweeps of left-over temporary files clear ("~plw…"); a
     // dispatch begun by an earlier build goes on with the name it used.
-    const QString stagedName = m_ownName + u'_' + QString(name).replace(u'.', u'_') + QStringLiteral(".tmp");
-    QString staging = Paths::join(m_mailPlace, kStagedDrop + stagedName);
-    if (const QString earlier = Paths::join(m_mailPlace, QStringLiteral("~plw") + stagedName);
-        !Fs::exists(staging) && Fs::exists(earlier))
+    QString staging = stagingPath(name);
+    if (const QString earlier = earlierStagingPath(name); !Fs::exists(staging) && Fs::exists(earlier))
         staging = earlier;
     const QString recipient = addresseeOf(name);
     auto fail = [&](const QString& path, int err) {
         result.path = path;
         result.error = err;
+        result.message = name;
         return err;
     };
 
     const QString original = Paths::join(m_tim, name);
     if (!Fs::exists(journal)) {
-        if (const int err = Fs::rename(original, journal))
+        if (const int err = Fs::rename(original, journal)) {
+            if (err == ENOENT && !Fs::exists(original) && !Fs::exists(journal))
+                return 0; // taken out of the list meanwhile: nothing to send
             return fail(original, err);
+        }
     }
     if (!Fs::exists(marker)) {
         int err = 0;
@@ -173,8 +219,8 @@ ScheduledMail::RunResult ScheduledMail::dispatchDue(const QString& now14, const 
                 Fs::remove(Paths::join(m_tim, name)); // its dispatch completed
             continue;
         }
-        const QString base = name.startsWith(kJournal) ? name.mid(kJournal.size()) : name;
-        if (isScheduledName(base) && base.left(14) <= now14)
+        const QString base = messageNameOf(name);
+        if (!base.isEmpty() && base.left(14) <= now14)
             waiting.insert(base, true);
     }
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
@@ -213,11 +259,19 @@ bool TimerMail_Check(AppContext& ctx, DispatchFailure& failure)
     if (!r.ok()) {
         // The earliest time stays due, so a later check retries the rest.
         failure.retryAt = now.addSecs(DispatchRetrySeconds);
-        const QString key = r.path + u'|' + QString::number(r.error);
+        const QString key = r.message + u'|' + r.path + u'|' + QString::number(r.error);
         if (failure.reported != key) {
             failure.reported = key;
-            reportFileError(
-                ctx.msgBox(), QStringLiteral("(TimerMail_Send)"), r.path, FileErrorKind::Open, r.error);
+            // The user knows the message by its addressee and send time, not by
+            // the working files it passes through: the path is the message's
+            // own in "TIM", the line names it and the folder that failed.
+            const QString line = QStringLiteral("｢%1｣(%2)に送信予定のメッセージを送れませんでした（%3）。"
+                                                "未送信メッセージ一覧に残り、あとで送り直します。")
+                                     .arg(ScheduledMail::addresseeOf(r.message),
+                                          ScheduledMail::sendTimeText(r.message), QFileInfo(r.path).path());
+            reportFileError(ctx.msgBox(), QStringLiteral("(TimerMail_Send)"),
+                Paths::join(ctx.programPath(MailNames::timFolder()), r.message), FileErrorKind::Open, r.error,
+                line);
         }
         return true;
     }

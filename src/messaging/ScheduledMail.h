@@ -25,6 +25,7 @@ public:
         int delivered = 0;
         int error = 0; // errno of the step that stopped the run; 0 when it completed
         QString path; // the file whose operation failed
+        QString message; // the scheduled name of the message that did not go out
         bool ok() const { return error == 0; }
     };
 
@@ -42,9 +43,20 @@ public:
     // Stops at the first failure; what is left stays waiting for the next run.
     RunResult dispatchDue(const QString& now14, const QString& sentAt);
 
+    // Takes a waiting message (its scheduled name) out of "TIM", also one whose
+    // dispatch stopped half way: its staging file in the mail place goes too.
+    // 0 when removed; ENOENT when it had gone out already; another errno when
+    // its staging file could not be removed (then nothing changed).
+    int remove(const QString& name) const;
+
     // The addressee in a scheduled file name: from character 15 to the first "." after it.
     static QString addresseeOf(const QString& fileName);
     static bool isScheduledName(const QString& fileName);
+    // The scheduled name of a file of "TIM": its own, or that of the message
+    // whose dispatch it journals; empty for any other file.
+    static QString messageNameOf(const QString& fileName);
+    // The send time of a scheduled name as "yyyy/mm/dd hh:mm:ss".
+    static QString sendTimeText(const QString& name);
 
     // The file with its sending time replaced by sentAt; other lines unchanged.
     QByteArray stamped(const QByteArray& bytes, const QString& sentAt, bool* receipt,
@@ -52,6 +64,10 @@ public:
 
 private:
     int dispatchOne(const QString& name, const QString& sentAt, RunResult& result);
+    // The staging file of a message in the mail place: its name now, and the
+    // one an earlier build used.
+    QString stagingPath(const QString& name) const;
+    QString earlierStagingPath(const QString& name) const;
 
     QString m_tim;
     QString m_rcv;
@@ -81,7 +97,8 @@ struct DispatchFailure
 };
 
 // The due check: when the earliest send time has come, dispatches what is due,
-// reports a failure ("(TimerMail_Send)") once (the same failure again stays
+// reports a failure ("(TimerMail_Send)", the message's file in "TIM" and a line
+// naming its addressee and send time) once (the same failure again stays
 // silent until a run completes) and recomputes the earliest send time after a
 // complete run. True when a run took place.
 bool TimerMail_Check(AppContext& ctx, DispatchFailure& failure);

@@ -4,7 +4,9 @@
 #include "platform/MessageBox.h"
 #include "core/AppContext.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,8 +41,11 @@ frmTimeSet::frmTimeSet(AppContext& ctx, QWidget* parent, const QString& date, co
         box->setObjectName(QString::fromLatin1(kNames[k]));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        box->lineEdit()->installEventFilter(this);
-        box->lineEdit()->setProperty("field", k);
+        box->setCompleter(nullptr); // what is typed is what is checked: "0" is not "01"
+        // The box holds the focus and hands its focus events straight to its
+        // line edit, past any filter there: watch the box itself.
+        box->installEventFilter(this);
+        box->setProperty("field", k);
         m_boxes[std::size_t(k)] = box;
         row->addWidget(box, k / 3, (k % 3) * 2);
         row->addWidget(new QLabel(QString::fromUtf16(kUnits[k]), this), k / 3, (k % 3) * 2 + 1);
@@ -86,12 +91,22 @@ frmTimeSet::frmTimeSet(AppContext& ctx, QWidget* parent, const QString& date, co
 bool frmTimeSet::eventFilter(QObject* watched, QEvent* event)
 {
     const QVariant field = watched->property("field");
-    if (field.isValid()) {
-        auto* edit = static_cast<QLineEdit*>(watched);
-        if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, edit, &QLineEdit::selectAll); // entering selects the whole text
-        else if (event->type() == QEvent::FocusOut && !m_refusing)
-            cbo_LostFocus(field.toInt());
+    if (field.isValid() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QLineEdit* edit = static_cast<QComboBox*>(watched)->lineEdit();
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (event->type() == QEvent::FocusIn) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        } else if (!m_refusing && isVisible() && reason != Qt::PopupFocusReason
+                   && reason != Qt::ActiveWindowFocusReason) {
+            // Leaving for "設定" (which checks every box itself) or "キャンセル"
+            // (which keeps nothing) asks nothing here.
+            // A refused box has the focus back already: the box never sees
+            // it go, so its text stays selected and its cursor shown.
+            const QWidget* next = QApplication::focusWidget();
+            if (next != cmdSettei && next != cmdCancel && !cbo_LostFocus(field.toInt()))
+                return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

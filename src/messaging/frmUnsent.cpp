@@ -1,26 +1,28 @@
 #include "messaging/frmUnsent.h"
 
-#include "core/MainHost.h"
 #include "messaging/MailNames.h"
 #include "messaging/ScheduledMail.h"
+#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "core/AppContext.h"
+
+#include <QFileSystemWatcher>
 
 frmUnsent::frmUnsent(AppContext& ctx, MainHost& main)
     : PendingListWindow(ctx, main, QStringLiteral("frmUnsent"), QStringLiteral("未送信メッセージ一覧"),
                         QStringLiteral("    送信予定日時   |　送信先"), 23)
 {
-    m_main.holdScheduledDispatch(true);
     fill();
+    // A dispatch run, or one that failed, changes the folder under the list.
+    auto* watch = new QFileSystemWatcher(this);
+    if (Fs::isDir(folder()))
+        watch->addPath(folder());
+    connect(watch, &QFileSystemWatcher::directoryChanged, this, [this] { fill(); });
 }
 
-void frmUnsent::done(int result)
+int frmUnsent::removeEntry(const PendingLists::Entry& e)
 {
-    if (!m_released) {
-        m_released = true;
-        m_main.holdScheduledDispatch(false);
-    }
-    PendingListWindow::done(result);
+    return scheduledMailOf(m_ctx).remove(e.message);
 }
 
 QList<PendingLists::Entry> frmUnsent::entries() const

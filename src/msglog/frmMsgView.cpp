@@ -174,13 +174,24 @@ void frmMsgView::buildControls()
     Image2->installEventFilter(this);
 
     connect(cboTVSort, &QComboBox::currentIndexChanged, this, [this] { cboTVSort_Click(); });
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    const auto nodeClick = [this](QTreeWidgetItem* item) {
         if (!item)
             return;
         const int i = item->data(0, NodeRole).toInt();
         if (i >= 0 && i < m_log.nodes().size())
             TVNodeClick(m_log.nodes()[i].key);
-    });
+    };
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, nodeClick);
+    // A press on the node that is already current changes nothing the signal
+    // above sees, yet it lists the node's records again (after a search, say).
+    // A second press soon after the first comes as a double click.
+    TreeView1->viewport()->installEventFilter(this);
+    const auto againClick = [this, nodeClick](QTreeWidgetItem* item) {
+        if (item && item == m_currentBeforePress)
+            nodeClick(item);
+    };
+    connect(TreeView1, &QTreeWidget::itemPressed, this, againClick);
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, againClick);
     connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { DataGrid1_SelChange(); });
 }
@@ -612,6 +623,9 @@ bool frmMsgView::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
             || event->type() == QEvent::MouseButtonRelease))
         return splitterEvent(static_cast<QFrame*>(watched), event);
+    if (watched == TreeView1->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        m_currentBeforePress = TreeView1->currentItem();
     if (watched == DataGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::RightButton) {

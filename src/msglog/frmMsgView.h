@@ -126,6 +126,7 @@ private:
     QFrame* Picture1 = nullptr; // drag bars while a bar is moved
     QFrame* Picture4 = nullptr;
     QWidget* m_central = nullptr;
+    QTreeWidgetItem* m_currentBeforePress = nullptr; // the tree's current node as a press begins
     QMenu* m_popup = nullptr;
     QAction* mnuLock = nullptr;
     QAction* mnuUnlock = nullptr;

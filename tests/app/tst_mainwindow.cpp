@@ -250,19 +250,39 @@ private Q_SLOTS:
     void windowComesBackWhereItWasLeft()
     {
         // Size and place are stored at exit and given back at the next start;
-        // a window nobody moved must come back at the same place and size.
+        // a window nobody moved must come back at the same place and size, and
+        // one moved and resized (at the second start) at its new place and size.
         TestUser u;
         Office office(u);
         IniFile& ini = u.ctx().iniFile();
-        const int stored[4] = {6000, 9000, 1500, 1200}; // height, width, left, top in twips
+        int stored[4] = {6000, 9000, 1500, 1200}; // height, width, left, top in twips
         for (int k = 0; k < 4; ++k)
             ini.store(1 + k, QString::number(stored[k]));
-        for (int start = 1; start <= 3; ++start) {
+        for (int start = 1; start <= 4; ++start) {
             TestUser again(u.folder());
             again.loadSettings();
             auto w = std::make_unique<frmMain>(again.ctx());
             w->Form_Load();
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            const QRect shown = w->geometry();
+            QVERIFY2(std::abs(shown.height() - Twips::toPixels(stored[0])) <= 1
+                         && std::abs(shown.width() - Twips::toPixels(stored[1])) <= 1
+                         && std::abs(w->x() - Twips::toPixels(stored[2])) <= 1
+                         && std::abs(w->y() - Twips::toPixels(stored[3])) <= 1,
+                     qPrintable(QStringLiteral("start %1 shows %2x%3 at %4,%5").arg(start).arg(shown.width())
+                                    .arg(shown.height()).arg(w->x()).arg(w->y())));
+            if (start == 2) {
+                const QRect moved(Twips::toPixels(2400), Twips::toPixels(1800), Twips::toPixels(7200),
+                                  Twips::toPixels(5400));
+                w->move(moved.topLeft());
+                w->resize(moved.size());
+                QTRY_COMPARE(w->geometry().size(), moved.size());
+                QTRY_COMPARE(w->pos(), moved.topLeft());
+                stored[0] = 5400;
+                stored[1] = 7200;
+                stored[2] = 2400;
+                stored[3] = 1800;
+            }
             w->unload();
             TestUser after(u.folder());
             after.loadSettings();

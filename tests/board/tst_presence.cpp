@@ -371,18 +371,31 @@ private Q_SLOTS:
             QCOMPARE(item(*w, 1, 0)->foreground().color(), text);
             QVERIFY(item(*w, 1, 0)->toolTip().isEmpty());
         }
+        auto* status = control<QLabel>(w.get(), "lblStatus");
+        QVERIFY2(!status->text().contains(QStringLiteral("応答のない人")), qPrintable(status->text()));
         office.refresh(*w);
-        QVERIFY(item(*w, 1, 0)->foreground().color() != text);
-        QCOMPARE(item(*w, 1, 0)->toolTip(), QStringLiteral("応答がありません（最終確認 09:05）"));
+        // Her whole row fades half way to its background, each cell with the tip.
+        const QColor back = SystemColors::fromSetting(u.ctx().settings().intValue(69));
+        const QColor faded((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                           (text.blue() + back.blue()) / 2);
+        QVERIFY(faded != text);
+        const QString tip = QStringLiteral("応答がありません（最終確認 09:05）");
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(item(*w, 1, c)->foreground().color(), faded);
+            QVERIFY2(item(*w, 1, c)->toolTip().startsWith(tip), qPrintable(item(*w, 1, c)->toolTip()));
+            QCOMPARE(item(*w, 2, c)->foreground().color(), text); // no heartbeat: never stale
+            QVERIFY(item(*w, 2, c)->toolTip().isEmpty() || c == 4);
+        }
         QCOMPARE(item(*w, 1, 0)->text(), QStringLiteral("*")); // the board file is as it was
-        QCOMPARE(item(*w, 2, 0)->foreground().color(), text);   // no heartbeat: never stale
-        QVERIFY(item(*w, 2, 0)->toolTip().isEmpty());
+        QVERIFY2(status->text().contains(QStringLiteral("応答のない人:1人")), qPrintable(status->text()));
 
         // Her copy beats again: the mark goes at the next refresh.
         QCOMPARE(sato.beat(kSato, {office.board}, 2), 1);
         office.refresh(*w);
-        QCOMPARE(item(*w, 1, 0)->foreground().color(), text);
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(item(*w, 1, c)->foreground().color(), text);
         QVERIFY(item(*w, 1, 0)->toolTip().isEmpty());
+        QVERIFY2(!status->text().contains(QStringLiteral("応答のない人")), qPrintable(status->text()));
 
         // Her return "09:00" (set 08:30 today) has passed; "未定" never does.
         const QColor overdue = SystemColors::fromSetting(u.ctx().settings().intValue(DisplaySettings::OverdueColor));

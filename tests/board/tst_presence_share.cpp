@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         SHARED_PLACE(share, SharedPlace::Share);
         if (qEnvironmentVariableIsEmpty("PORLUNE_RIG_DIR"))
-            QSKIP("no rig of our own to stop (PORLUNE_RIG_DIR)");
+            SHARE_MISSING("no rig of our own to stop (PORLUNE_RIG_DIR)");
         const QString board = share.file(QStringLiteral("soumu.iki"));
         QCOMPARE(TextFile::writeLines(board, {rowLine(kMe, QStringLiteral("0")), rowLine(kSato, QStringLiteral("1")),
                                               rowLine(kOld, QStringLiteral("1"))}),

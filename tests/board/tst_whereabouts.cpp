@@ -100,7 +100,7 @@ QList<OtherWhereabouts::Pick> picksOf(const QList<BoardRow>& shown, const QList<
 {
     QList<OtherWhereabouts::Pick> picks;
     for (int k : indices)
-        picks.append({k, shown[k].name, shown[k].isSeparator()});
+        picks.append({k, shown[k].name, !OtherWhereabouts::isPerson(shown[k])});
     return picks;
 }
 
@@ -128,13 +128,15 @@ private Q_SLOTS:
 
     void itemTexts()
     {
+        // The login field is read as a number: a blank one is 0, a person.
         const QList<BoardRow> rows = {person(QStringLiteral("佐藤"), QString(), QStringLiteral("1")),
                                       person(QStringLiteral("鈴木"), QString(), QStringLiteral("0")),
-                                      separator(QStringLiteral("9")), separator(QString()),
+                                      person(QStringLiteral("高橋"), QString(), QString()),
+                                      separator(QStringLiteral("9")), separator(QStringLiteral("2")),
                                       separator(QStringLiteral("x"))};
         const QString line(28, u'-');
         QCOMPARE(OtherWhereabouts::itemTexts(rows),
-                 QStringList({QStringLiteral("*佐藤"), QStringLiteral(" 鈴木"), line, line, line}));
+                 QStringList({QStringLiteral("*佐藤"), QStringLiteral(" 鈴木"), QStringLiteral(" 高橋"), line, line, line}));
     }
 
     // How a selection made on the rows the list showed lands on the rows of
@@ -152,6 +154,9 @@ private Q_SLOTS:
                                          << QStringList{"佐藤", "田中"} << QStringList{};
         QTest::newRow("nothing selected") << office << QList<int>{} << office << QStringList{} << QStringList{};
         QTest::newRow("separator selected") << office << QList<int>{1} << office << QStringList{} << QStringList{};
+        QTest::newRow("blank login is a person") << QStringList{"佐藤/1", "高橋/"} << QList<int>{1}
+                                                 << QStringList{"佐藤/1", "高橋/"} << QStringList{"高橋"}
+                                                 << QStringList{};
         QTest::newRow("rows inserted above") << office << QList<int>{0, 2}
                                              << QStringList{"新人/0", "-", "佐藤/1", "-", "鈴木/0", "田中/1"}
                                              << QStringList{"佐藤", "鈴木"} << QStringList{};
@@ -292,6 +297,31 @@ private Q_SLOTS:
         QCOMPARE(list->geometry().bottom() + 1, 400 - 28);
     }
 
+    // A row whose login field is blank is somebody: listed by name, chosen and set.
+    void blankLoginIsAPerson()
+    {
+        TestUser u;
+        Desk desk(u, u.folder());
+        QList<BoardRow> rows = rowsOf(desk.board1);
+        rows.append(person(QStringLiteral("高橋"), QStringLiteral("席にいます"), QString()));
+        writeRows(desk.board1, rows);
+        TextFile::writeLines(desk.golog, {});
+        auto w = desk.open();
+        frmIkisaki d(u.ctx(), *w, 0, 5, QPoint(10, 10)); // preselected: 高橋
+        auto* list = control<QListWidget>(&d, "lstName");
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->item(5)->text(), QStringLiteral(" 高橋"));
+        QVERIFY(list->item(5)->flags() & Qt::ItemIsSelectable);
+        QCOMPARE(list->selectedItems().value(0), list->item(5));
+        control<QComboBox>(&d, "cboIkisaki")->setEditText(QStringLiteral("来客"));
+        control<QPushButton>(&d, "cmdSettei")->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QList<BoardRow> after = rowsOf(desk.board1);
+        QCOMPARE(after[5].destination, QStringLiteral("来客"));
+        QCOMPARE(after[5].login, QString());
+        QVERIFY2(u.box().shown().isEmpty(), qPrintable(u.box().texts().join(u'|')));
+    }
+
     // Everybody set at once: separators stay, the log keeps the last changed
     // row's short line, the grid shows the change.
     void setEverybody()
@@ -356,12 +386,7 @@ private Q_SLOTS:
     void rowsChangedByAnotherCopy()
     {
         QFETCH(int, place);
-        SharedPlace share {SharedPlace::Kind(place)};
-        if (!share.ok()) {
-            if (qEnvironmentVariableIntValue("PORLUNE_REQUIRE_SHARE") == 1)
-                QFAIL("the SMB share of the test rig is not there");
-            QSKIP("no SMB share (PORLUNE_SHARE_DIR)");
-        }
+        SHARED_PLACE(share, SharedPlace::Kind(place));
         TestUser u;
         Desk desk(u, share.path());
         TextFile::writeLines(desk.golog, {});

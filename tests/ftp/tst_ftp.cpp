@@ -211,7 +211,8 @@ class TestFtpSync : public QObject
 private Q_SLOTS:
     // Downloads through the list: entries up to the first empty server name;
     // a board is replaced only by a complete file and left read-only; the
-    // next download replaces it; "<board>.tmp" of another copy is left alone.
+    // next download replaces it; "<board>.tmp" of another copy is left alone
+    // while its transfer may be under way, and removed once it stood a while.
     void downloads()
     {
         START_SERVER(server);
@@ -223,6 +224,16 @@ private Q_SLOTS:
                       b4 = local.filePath(QStringLiteral("b4.iki"));
         writeFile(b1, board("old"));
         writeFile(b1 + QStringLiteral(".tmp"), "someone's transfer");
+        // Cut off ten minutes ago, made read-only as an older copy does just
+        // before its rename.
+        const QString stale = b2 + QStringLiteral(".tmp");
+        writeFile(stale, "cut off");
+        {
+            QFile f(stale);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(Fs::setReadOnly(stale, true), 0);
         FtpListTable table {};
         table[0] = entry(1, server.address(), QStringLiteral("/site/one.iki"), b1);
         table[1] = entry(1, server.address(), QStringLiteral("xsite.iki"), b2);
@@ -237,6 +248,8 @@ private Q_SLOTS:
         QCOMPARE(Fs::readBytes(b2), board("typed without slash"));
         QVERIFY(!Fs::exists(b4));
         QCOMPARE(Fs::readBytes(b1 + QStringLiteral(".tmp")), QByteArray("someone's transfer"));
+        QVERIFY(!Fs::exists(stale));
+        QVERIFY(!Fs::exists(SharedClaim::lockPathFor(b2)));
         QVERIFY(!Fs::exists(SharedClaim::lockPathFor(b1)));
 
         writeFile(server.file(QStringLiteral("site/one.iki")), board("one v2"));

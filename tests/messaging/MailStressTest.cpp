@@ -1,4 +1,5 @@
 #include "MailStressTest.h"
+#include "support/SharedPlace.h"
 
 #include "maildrv/StressMessage.h"
 #include "messaging/Mailbox.h"
@@ -165,14 +166,8 @@ void MailStressTest::localFolder()
 void MailStressTest::smbShare()
 {
     const QString share = qEnvironmentVariable("PORLUNE_SHARE_DIR");
-    const bool required = qEnvironmentVariable("PORLUNE_REQUIRE_SHARE") == u"1";
-    if (share.isEmpty() || !Fs::isDir(share)) {
-        if (required)
-            QFAIL(qPrintable(QStringLiteral(
-                "PORLUNE_REQUIRE_SHARE=1 but PORLUNE_SHARE_DIR (\"%1\") is no folder")
-                                 .arg(share)));
-        QSKIP("PORLUNE_SHARE_DIR names no SMB share folder");
-    }
+    if (share.isEmpty() || !Fs::isDir(share))
+        SHARE_MISSING("PORLUNE_SHARE_DIR names no SMB share folder");
     run(share, QStringLiteral("smb"));
 }
 
@@ -180,13 +175,7 @@ void MailStressTest::smbShareTwoMounts()
 {
     const QString share = qEnvironmentVariable("PORLUNE_SHARE_DIR");
     const QString share2 = qEnvironmentVariable("PORLUNE_SHARE_DIR2");
-    const bool required = qEnvironmentVariable("PORLUNE_REQUIRE_SHARE") == u"1";
-    if (share.isEmpty() || !Fs::isDir(share) || share2.isEmpty() || !Fs::isDir(share2)) {
-        if (required)
-            QFAIL(qPrintable(QStringLiteral("PORLUNE_REQUIRE_SHARE=1 but PORLUNE_SHARE_DIR (\"%1\") or "
-                                            "PORLUNE_SHARE_DIR2 (\"%2\") is no folder")
-                                 .arg(share, share2)));
-        QSKIP("PORLUNE_SHARE_DIR and PORLUNE_SHARE_DIR2 name no two mounts of one SMB share");
-    }
+    if (share.isEmpty() || !Fs::isDir(share) || share2.isEmpty() || !Fs::isDir(share2))
+        SHARE_MISSING("PORLUNE_SHARE_DIR and PORLUNE_SHARE_DIR2 name no two mounts of one SMB share");
     run(share, QStringLiteral("smb, two mounts"), share2);
 }

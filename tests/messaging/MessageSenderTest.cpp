@@ -4,6 +4,7 @@
 #include "messaging/MailNames.h"
 #include "messaging/Mailbox.h"
 #include "messaging/MessageSender.h"
+#include "messaging/PendingLists.h"
 #include "messaging/ScheduledMail.h"
 #include "platform/SharedFile.h"
 #include "platform/FileOps.h"
@@ -401,6 +402,47 @@ void MessageSenderTest::interruptedDispatchDeliversOnce()
         QCOMPARE(plainLines(Paths::join(mail.path(), "Hanako.001")).value(6), QStringLiteral("予定の件"));
 }
 
+// The list's deletion of a message whose dispatch stopped there: nothing of it
+// is left to go out (its staging file in the mail place goes too); one that
+// had been dropped already is told as gone and stays delivered.
+void MessageSenderTest::interruptedDispatchRemoved_data()
+{
+    interruptedDispatchDeliversOnce_data();
+}
+
+void MessageSenderTest::interruptedDispatchRemoved()
+{
+    QFETCH(bool, staged);
+    QFETCH(bool, marker);
+    QFETCH(bool, dropped);
+    QFETCH(QString, stagingPrefix);
+    QTemporaryDir mail;
+    User taro(QStringLiteral("Taro"), mail.path());
+    scheduleFor(taro, kDue, { QStringLiteral("Hanako") }, false, 0);
+    const QString tim = taro.path(MailNames::timFolder());
+    const QString name = kDue + QStringLiteral("Hanako.001");
+    const QByteArray bytes = Fs::readBytes(Paths::join(tim, name));
+    QCOMPARE(Fs::rename(Paths::join(tim, name), Paths::join(tim, "~plj" + name)), 0);
+    if (staged)
+        QCOMPARE(SharedFile::createNew(Paths::join(mail.path(),
+                     stagingPrefix + "Taro_" + QString(name).replace(u'.', u'_') + ".tmp"), bytes), 0);
+    if (marker)
+        QCOMPARE(SharedFile::createNew(Paths::join(tim, "~pls" + name), {}), 0);
+    if (dropped)
+        QCOMPARE(SharedFile::createNew(Paths::join(mail.path(), "Hanako.001"), bytes), 0);
+    const QList<PendingLists::Entry> listed = PendingLists::unsent(tim);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0].line, QStringLiteral("2006/06/14 09:30:00|Hanako"));
+
+    ScheduledMail store = scheduledMailOf(taro.ctx());
+    QCOMPARE(store.remove(listed[0].message), dropped ? ENOENT : 0);
+    QCOMPARE(files(tim), QStringList());
+    QCOMPARE(files(mail.path()), dropped ? QStringList { "Hanako.001" } : QStringList());
+    QCOMPARE(store.next(), ScheduledMail::nothingWaiting());
+    QCOMPARE(store.dispatchDue(kDue, kDispatchedAt).delivered, 0);
+    QCOMPARE(store.remove(listed[0].message), ENOENT);
+}
+
 void MessageSenderTest::dueCheckRunsWhenEarliestTimeComes()
 {
     QTemporaryDir mail;
@@ -425,6 +467,15 @@ void MessageSenderTest::dueCheckRunsWhenEarliestTimeComes()
     taro.ctx().settings().setText(SettingNo::MailPlace, mail.path() + QStringLiteral("/gone"));
     QVERIFY(TimerMail_Check(taro.ctx(), failure));
     QCOMPARE(raw->box().shown().size(), 1);
+    // The box names the message as the user knows it, not a working file.
+    const QString boxText = raw->box().texts().constFirst();
+    QVERIFY2(boxText.startsWith(QStringLiteral("(TimerMail_Send)")
+                 + Paths::join(taro.path(MailNames::timFolder()), kDue + QStringLiteral("Jiro.001"))
+                 + QStringLiteral(" open error! err code = ")),
+        qPrintable(boxText));
+    QVERIFY2(boxText.contains(QStringLiteral("｢Jiro｣(2006/06/14 09:30:00)に送信予定のメッセージを送れませんでした")),
+        qPrintable(boxText));
+    QVERIFY2(!boxText.contains(QStringLiteral("~pl")), qPrintable(boxText));
     QCOMPARE(taro.ctx().earliestSendTime(), kDue);
     // No run at every tick meanwhile; the same failure later boxes no more.
     raw->clock().advance(DispatchRetrySeconds - 1);

@@ -21,5 +21,7 @@ private Q_SLOTS:
     void scheduledDispatchSendsDueInNameOrder();
     void interruptedDispatchDeliversOnce_data();
     void interruptedDispatchDeliversOnce();
+    void interruptedDispatchRemoved_data();
+    void interruptedDispatchRemoved();
     void dueCheckRunsWhenEarliestTimeComes();
 };

@@ -343,6 +343,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("waiting");
         QTest::newRow("message") << QStringLiteral("20060614090500Taro.001") << true;
         QTest::newRow("Japanese name") << QStringLiteral("20060614090500花子.012") << true;
+        QTest::newRow("dispatch under way") << QStringLiteral("~plj20060614090500Taro.001") << true;
         QTest::newRow("old working copy") << QStringLiteral("20060614090500Taro.001tmp") << false;
         QTest::newRow("short number") << QStringLiteral("20060614090500Taro.1") << false;
         QTest::newRow("13 digits") << QStringLiteral("2006061409050Taro.001") << false;
@@ -354,7 +355,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, waiting);
-        QCOMPARE(ScheduledMail::isScheduledName(name), waiting);
+        QCOMPARE(!ScheduledMail::messageNameOf(name).isEmpty(), waiting);
         QTemporaryDir tim;
         QCOMPARE(Fs::writeBytes(Paths::join(tim.path(), name), "x"), 0);
         const ScheduledMail store(tim.path(), tim.path(), tim.path(), kTaro);
@@ -385,6 +386,8 @@ private Q_SLOTS:
         QCOMPARE(Fs::list(taro.path(QStringLiteral("RCV")), QStringLiteral("*")).size(), on ? 1 : 0);
     }
 
+    // Dispatch goes on while the list is open and the list follows; a message
+    // whose dispatch failed is listed, looked at and deleted like the others.
     void unsentList()
     {
         QTemporaryDir mail;
@@ -392,50 +395,64 @@ private Q_SLOTS:
         schedule(taro, {kHanako, QStringLiteral("Jiro")}, QStringLiteral("20060614100000"), false,
                  QStringLiteral("十時の連絡\r\n二行目"));
         schedule(taro, {kHanako}, QStringLiteral("20060614110000"), false, QStringLiteral("十一時"));
-        taro.user.clock().advance(2 * 3600); // everything is due meanwhile
+        AppContext& ctx = taro.user.ctx();
+        taro.user.clock().set(QDateTime(QDate(2006, 6, 14), QTime(10, 30, 0))); // the ten o'clock ones are due
+        // Hanako's ten o'clock message fails on a mail place that is gone and
+        // waits under its journal name; the box names it by addressee and time.
+        ctx.settings().setText(SettingNo::MailPlace, mail.path() + QStringLiteral("/gone"));
+        taro.main->Timer4_Timer();
+        QCOMPARE(Fs::list(taro.path(QStringLiteral("TIM")), QStringLiteral("~plj*")),
+                 QStringList {QStringLiteral("~plj20060614100000Hanako.001")});
+        QCOMPARE(taro.user.box().shown().size(), 1);
+        QVERIFY2(taro.user.box().texts()[0].contains(QStringLiteral("｢Hanako｣(2006/06/14 10:00:00)に送信予定のメッセージ")),
+                 qPrintable(taro.user.box().texts()[0]));
+        ctx.settings().setText(SettingNo::MailPlace, mail.path());
+        taro.user.box().clear();
+        taro.user.clock().advance(DispatchRetrySeconds);
 
-        QStringList lines, hidden;
+        QStringList lines, linesAfterDispatch, hidden;
         QString lookCaption, lookText;
         QStringList boxes;
-        bool held = false;
         onModal<frmUnsent>([&](frmUnsent* w) {
-            held = taro.main->scheduledDispatchHeld();
-            taro.main->Timer4_Timer(); // due, but on the list that is open
             lines = w->lines();
             auto* list = control<QListWidget>(w, "lstReceive");
             auto* list2 = control<QListWidget>(w, "lstReceive2");
-            hidden.append(list2->item(0)->text());
+            hidden.append(list2->item(2)->text());
             w->cmdLook_Click(); // nothing chosen
-            list->setCurrentRow(1);
+            list->setCurrentRow(2); // the failed one
             onModal<frmMessage2>([&](frmMessage2* m) {
                 lookCaption = m->windowTitle();
                 lookText = control<QPlainTextEdit>(m, "txtMemo")->toPlainText();
                 m->accept();
             });
             w->cmdLook_Click();
-            w->cmdDelete_Click(); // deletes Jiro's message
+            w->cmdDelete_Click(); // deletes it, journal and all
+            QCOMPARE(w->lines().size(), 2);
+            // Due and dispatched while the list is open; the list follows.
+            taro.main->Timer4_Timer();
+            QCOMPARE(Fs::list(mail.path(), QStringLiteral("*")), QStringList {QStringLiteral("Jiro.001")});
+            QTRY_COMPARE(w->lines().size(), 1);
+            linesAfterDispatch = w->lines();
             list->setCurrentRow(0);
-            QCOMPARE(Fs::remove(taro.path(QStringLiteral("TIM/20060614100000Hanako.001"))), 0);
+            QCOMPARE(Fs::remove(taro.path(QStringLiteral("TIM/20060614110000Hanako.001"))), 0);
             w->cmdDelete_Click(); // already gone
             boxes = taro.user.box().texts();
             w->accept();
         });
         control<QAction>(taro.main.get(), "mnuUnsent")->trigger();
 
-        QVERIFY(held);
-        QCOMPARE(lines, (QStringList {QStringLiteral("2006/06/14 10:00:00|Hanako"),
-                                      QStringLiteral("2006/06/14 10:00:00|Jiro"),
-                                      QStringLiteral("2006/06/14 11:00:00|Hanako")}));
+        QCOMPARE(lines, (QStringList {QStringLiteral("2006/06/14 10:00:00|Jiro"),
+                                      QStringLiteral("2006/06/14 11:00:00|Hanako"),
+                                      QStringLiteral("2006/06/14 10:00:00|Hanako")}));
         QCOMPARE(hidden, QStringList {QStringLiteral("2006/06/14 10:00:00|Hanako|001")});
-        QCOMPARE(lookCaption, QStringLiteral("｢Jiro｣(2006/06/14 10:00:00)に送信予定のメッセージ"));
+        QCOMPARE(lookCaption, QStringLiteral("｢Hanako｣(2006/06/14 10:00:00)に送信予定のメッセージ"));
         QCOMPARE(lookText, QStringLiteral("十時の連絡\n二行目\n"));
+        QCOMPARE(linesAfterDispatch, QStringList {QStringLiteral("2006/06/14 11:00:00|Hanako")});
         QCOMPARE(boxes, (QStringList {QStringLiteral("表示したいメッセージを選択してください"),
                                       QStringLiteral("このメッセージはすでに送信されたため、削除できませんでした")}));
-        QCOMPARE(Fs::list(mail.path(), QStringLiteral("*")), QStringList()); // nothing went while it was open
-        QCOMPARE(taro.user.ctx().earliestSendTime(), QStringLiteral("20060614110000"));
-        QVERIFY(!taro.main->scheduledDispatchHeld());
-        taro.main->Timer4_Timer();
-        QCOMPARE(Fs::list(mail.path(), QStringLiteral("*")), QStringList {QStringLiteral("Hanako.001")});
+        QCOMPARE(Fs::list(mail.path(), QStringLiteral("*")), QStringList {QStringLiteral("Jiro.001")});
+        QCOMPARE(Fs::list(taro.path(QStringLiteral("TIM")), QStringLiteral("*")), QStringList());
+        QCOMPARE(ctx.earliestSendTime(), ScheduledMail::nothingWaiting());
     }
 
     void unreadList()

@@ -85,9 +85,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, locked);
         QFETCH(bool, onShare);
-        SharedPlace place(onShare ? SharedPlace::Share : SharedPlace::Local);
-        if (!place.ok())
-            QSKIP("no SMB rig (run through tools/test.sh)");
+        SHARED_PLACE(place, onShare ? SharedPlace::Share : SharedPlace::Local);
         const QString path = place.path() + QStringLiteral("/msglog.txt");
         QCOMPARE(Fs::writeBytes(path, crlf(threeRecords())), 0);
         if (locked)

@@ -701,7 +701,7 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         QFETCH(bool, shown);
         Viewer v(lockedBytes({kTaro1, kTaro2}, password));
-        whenModal<frmPass2>([&](frmPass2* p) {
+        const ModalWait pass = whenModal<frmPass2>([&](frmPass2* p) {
             QVERIFY(!control<QLineEdit>(p, "txtPass2")->isVisibleTo(p));
             control<QLineEdit>(p, "txtPass1")->setText(typed);
             control<QPushButton>(p, cancel ? "cmdCancel" : "cmdOK")->click();
@@ -757,7 +757,7 @@ private Q_SLOTS:
         QCOMPARE(v.w->lockedLog(), false);
         // Another copy locks the log; the next rebuild sees it.
         Fs::writeBytes(v.path, lockedBytes({kTaro1}, QStringLiteral("pw")));
-        whenModal<frmPass2>([](frmPass2* p) {
+        const ModalWait pass = whenModal<frmPass2>([](frmPass2* p) {
             control<QLineEdit>(p, "txtPass1")->setText(QStringLiteral("pw"));
             control<QPushButton>(p, "cmdOK")->click();
         });

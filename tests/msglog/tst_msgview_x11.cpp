@@ -1,6 +1,7 @@
 // The message viewer on the demo office, on a real X display: the splitter
 // dragged by X pointer events (xdotool) stops 100 twips from the edge, and the
-// window with a quoted reply shown is saved as build/msgview-xvfb.png.
+// window with a quoted reply shown is saved as build/msgview-xvfb.png. A real
+// click on the node already selected lists its records again after a search.
 #include "msglog/frmMsgView.h"
 #include "platform/Twips.h"
 #include "support/Controls.h"
@@ -73,6 +74,33 @@ private Q_SLOTS:
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         QVERIFY(!shot.isNull());
         QVERIFY(shot.save(QDir(QStringLiteral(PORLUNE_SHOT_DIR)).filePath(QStringLiteral("msgview-xvfb.png"))));
+
+        // A press of the real pointer on the highlighted node lists it again
+        // after a search left its own result in the grid: the trash, a person.
+        const auto click = [&](QTreeWidgetItem* item) {
+            tree->scrollToItem(item);
+            const QPoint at = tree->viewport()->mapToGlobal(tree->visualItemRect(item).center());
+            return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        };
+        QTreeWidgetItem* trash = tree->findItems(QStringLiteral("ごみ箱"), Qt::MatchExactly).value(0);
+        QVERIFY(trash);
+        for (QTreeWidgetItem* node : {trash, person}) {
+            QVERIFY(click(node));
+            QTRY_COMPARE(tree->currentItem(), node);
+            QTRY_VERIFY(!w->currentNodeKey().isNone());
+            const LogView::NodeKey key = w->currentNodeKey();
+            const qsizetype rows = w->log().listed(key).size();
+            QVERIFY2(rows > 0, qPrintable(node->text(0)));
+            QTRY_COMPARE(grid->model()->rowCount(), int(rows));
+            w->showSearchResult({}); // a search that found nothing
+            QCOMPARE(grid->model()->rowCount(), 0);
+            QVERIFY(w->currentNodeKey().isNone());
+            QVERIFY(click(node));
+            QTRY_COMPARE(grid->model()->rowCount(), int(rows));
+            QVERIFY(w->currentNodeKey() == key);
+            QCOMPARE(tree->currentItem(), node);
+        }
+
         w->close();
     }
 };

@@ -108,14 +108,16 @@ struct Viewer {
     QString pane() const { return control<QTextEdit>(w, "txtMsg")->toPlainText(); }
 };
 
-// Text of a PDF file as pdftotext gives it (empty when the tool is missing).
-QString pdfText(const QString& pdf)
+// Text of a PDF file as pdftotext gives it; false when the tool is missing or
+// cannot read the file.
+bool pdfText(const QString& pdf, QString* text)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    *text = QString::fromUtf8(p.readAllStandardOutput());
+    return true;
 }
 
 // Some fonts share one glyph between an ideograph and its radical (子 and ⼦),
@@ -227,7 +229,7 @@ private Q_SLOTS:
         Viewer v(before);
         QVERIFY(action(v.w, "mnuLock")->isEnabled());
         QVERIFY(!action(v.w, "mnuUnlock")->isEnabled());
-        whenModal<frmPass2>([](frmPass2* p) {
+        const ModalWait lockPass = whenModal<frmPass2>([](frmPass2* p) {
             control<QLineEdit>(p, "txtPass1")->setText(QStringLiteral("pw"));
             control<QLineEdit>(p, "txtPass2")->setText(QStringLiteral("pw"));
             control<QPushButton>(p, "cmdOK")->click();
@@ -244,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(MessageLog::appendRecord(v.user.ctx(), record(3), QStringLiteral("(test")));
         const QByteArray locked = v.bytes();
         const Fs::FileStamp stamp = Fs::stamp(v.path);
-        whenModal<frmPass2>([](frmPass2* p) {
+        const ModalWait wrongPass = whenModal<frmPass2>([](frmPass2* p) {
             control<QLineEdit>(p, "txtPass1")->setText(QStringLiteral("px"));
             control<QPushButton>(p, "cmdOK")->click();
         });
@@ -254,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(Fs::stamp(v.path) == stamp);
         QVERIFY(!Fs::exists(v.path + QStringLiteral(".tmp")));
 
-        whenModal<frmPass2>([](frmPass2* p) {
+        const ModalWait rightPass = whenModal<frmPass2>([](frmPass2* p) {
             control<QLineEdit>(p, "txtPass1")->setText(QStringLiteral("pw"));
             control<QPushButton>(p, "cmdOK")->click();
         });
@@ -390,7 +392,7 @@ private Q_SLOTS:
         };
         QCOMPARE(headerColour(), QColor(0, 128, 0));
         v.user.colorFont().queueColor(QColor(200, 0, 0));
-        whenModal<frmVHSettei>([](frmVHSettei* s) {
+        const ModalWait settings = whenModal<frmVHSettei>([](frmVHSettei* s) {
             control<QPushButton>(s, "cmdHeaderColor")->click();
             control<QPushButton>(s, "cmdClose")->click();
         });
@@ -442,34 +444,36 @@ private Q_SLOTS:
         QVERIFY(action(&w, "mnuPrint")->isEnabled());
         const QString pdf = QDir(u.folder()).filePath(goodPath ? QStringLiteral("out.pdf") : QStringLiteral("no/out.pdf"));
         u.dialogs().queuePath(pdf);
-        bool stayedOpen = false;
-        if (!sealed)
-            whenModal<frmPrint>([&](frmPrint* p) {
-                auto* list = control<QComboBox>(p, "Combo1");
-                QCOMPARE(list->itemText(list->count() - 1), frmPrint::pdfEntry());
-                if (u.ctx().printing().printerNames().isEmpty())
-                    QCOMPARE(list->currentText(), frmPrint::pdfEntry());
-                list->setCurrentIndex(list->count() - 1);
-                QVERIFY(!control<QPushButton>(p, "cmdPrinter")->isEnabled());
-                control<QPushButton>(p, "cmdPrint")->click();
-                stayedOpen = p->isVisible();
-                p->reject();
-            });
-        action(&w, "mnuPrint")->trigger();
         if (sealed) {
+            action(&w, "mnuPrint")->trigger();
             QCOMPARE(u.box().titles(), QStringList {QStringLiteral("印刷エラー")});
             QVERIFY(!Fs::exists(pdf));
             return;
         }
+        bool stayedOpen = false;
+        const ModalWait print = whenModal<frmPrint>([&](frmPrint* p) {
+            auto* list = control<QComboBox>(p, "Combo1");
+            QCOMPARE(list->itemText(list->count() - 1), frmPrint::pdfEntry());
+            if (u.ctx().printing().printerNames().isEmpty())
+                QCOMPARE(list->currentText(), frmPrint::pdfEntry());
+            list->setCurrentIndex(list->count() - 1);
+            QVERIFY(!control<QPushButton>(p, "cmdPrinter")->isEnabled());
+            control<QPushButton>(p, "cmdPrint")->click();
+            stayedOpen = p->isVisible();
+            p->reject();
+        });
+        action(&w, "mnuPrint")->trigger();
+        QVERIFY2(print.opened(), "the print window did not open");
         QCOMPARE(stayedOpen, !goodPath);
         if (!goodPath) {
             QCOMPARE(u.box().titles(), QStringList {QStringLiteral("印刷エラー")});
+            QVERIFY(!Fs::exists(pdf));
             return;
         }
         QVERIFY(u.box().shown().isEmpty());
-        const QString text = pdfText(pdf);
-        if (text.isEmpty())
-            QSKIP("pdftotext (poppler-utils) missing: run tools/install-deps.sh");
+        QVERIFY2(Fs::isFile(pdf), "no PDF was written");
+        QString text;
+        QVERIFY2(pdfText(pdf, &text), "pdftotext (poppler-utils, installed by tools/install-deps.sh) did not read the PDF");
         QStringList lines = text.split(u'\n');
         for (QString& l : lines)
             l = l.trimmed();

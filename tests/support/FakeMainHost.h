@@ -25,8 +25,6 @@ public:
     void reloadReturns() override {}
     void absenceWatchChanged() override {}
     int generalTimerChanges = 0, messageSettingChanges = 0;
-    bool dispatchHeld = false;
     void generalTimersChanged() override { ++generalTimerChanges; }
     void messageSettingsChanged() override { ++messageSettingChanges; }
-    void holdScheduledDispatch(bool hold) override { dispatchHeld = hold; }
 };

@@ -65,7 +65,13 @@ public:
     QString file2(const QString& name) const { return Paths::join(m_path2, name); }
     Kind kind() const { return m_kind; }
 
-    static bool shareRequired() { return qEnvironmentVariable("PORLUNE_REQUIRE_SHARE") == QLatin1String("1"); }
+    // A case that needs the share fails without it when PORLUNE_REQUIRE_SHARE
+    // is 1, and always in CI (CI=true), where nothing may be left out.
+    static bool shareRequired()
+    {
+        return qEnvironmentVariable("PORLUNE_REQUIRE_SHARE") == QLatin1String("1")
+            || qEnvironmentVariable("CI") == QLatin1String("true");
+    }
 
 private:
     Kind m_kind;
@@ -77,17 +83,23 @@ private:
 
 Q_DECLARE_METATYPE(SharedPlace::Kind)
 
+// Leaves a case out for want of the rig (what), or fails it where the share
+// is required.
+#define SHARE_MISSING(what)                                                                                    \
+    do {                                                                                                       \
+        if (SharedPlace::shareRequired())                                                                      \
+            QFAIL("the share is required (PORLUNE_REQUIRE_SHARE=1 or CI=true) but " what);                     \
+        QSKIP(what ": run through tools/test.sh, or set PORLUNE_SHARE_DIR and PORLUNE_SHARE_DIR2 "             \
+                   "(tools/smb-rig.sh start)");                                                                \
+    } while (false)
+
 // Opens a SharedPlace for the current data row; skips (or fails, when the share
 // is required) a share row without a share.
 #define SHARED_PLACE(var, kind)                                                                                \
-    SharedPlace var(kind);                                                                                     \
-    if (!var.ok()) {                                                                                           \
-        if (SharedPlace::shareRequired())                                                                      \
-            QFAIL("PORLUNE_REQUIRE_SHARE=1 but PORLUNE_SHARE_DIR (or PORLUNE_SHARE_DIR2 for two mounts) "      \
-                  "is unset, not writable or not the same share");                                             \
-        QSKIP("no SMB share: set PORLUNE_SHARE_DIR and PORLUNE_SHARE_DIR2 (tools/smb-rig.sh start) to run "    \
-              "this case on a share");                                                                         \
-    }
+    SharedPlace var {kind};                                                                                    \
+    if (!var.ok())                                                                                             \
+    SHARE_MISSING("PORLUNE_SHARE_DIR (or PORLUNE_SHARE_DIR2 for two mounts) is unset, not writable or not "    \
+                  "the same share")
 
 // The two data rows of a test that runs on a local folder and on the share.
 #define SHARED_PLACES_DATA()                                                                                   \
