@@ -181,6 +181,8 @@ void onNextModal(QString* failure, const std::function<QString(QWidget*)>& act)
             d->reject();
         else
             modal->close();
+        if (modal->isVisible()) // refused to close: hidden, its exec() ends
+            modal->hide();
     });
 }
 
@@ -203,23 +205,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("menu");   // the main window's item that opens it
         QTest::addColumn<QString>("viewer"); // or the viewer's
-        QTest::newRow("表示設定") << "mnuHyojiS" << "";
-        QTest::newRow("今日は何の日") << "mnuNani" << "";
-        QTest::newRow("掲示板ファイルエディタ") << "mnuIkisakiEdit" << "";
-        QTest::newRow("掲示板リストエディタ") << "mnuKeijibanEdit" << "";
-        QTest::newRow("FTPリストエディタ") << "mnuFtpEdit" << "";
-        QTest::newRow("検索") << "" << "mnuKensaku";
-        QTest::newRow("メッセージビューワ設定") << "" << "mnuSettei";
-        QTest::newRow("印刷の設定") << "" << "mnuPrint";
+        QTest::addColumn<bool>("helpOpen");  // the main menu's help already open
+        QTest::newRow("表示設定") << "mnuHyojiS" << "" << false;
+        QTest::newRow("表示設定, help already open") << "mnuHyojiS" << "" << true;
+        QTest::newRow("今日は何の日") << "mnuNani" << "" << false;
+        QTest::newRow("今日は何の日, help already open") << "mnuNani" << "" << true;
+        QTest::newRow("掲示板ファイルエディタ") << "mnuIkisakiEdit" << "" << false;
+        QTest::newRow("掲示板リストエディタ") << "mnuKeijibanEdit" << "" << false;
+        QTest::newRow("FTPリストエディタ") << "mnuFtpEdit" << "" << false;
+        QTest::newRow("検索") << "" << "mnuKensaku" << false;
+        QTest::newRow("メッセージビューワ設定") << "" << "mnuSettei" << false;
+        QTest::newRow("印刷の設定") << "" << "mnuPrint" << false;
     }
     void helpFromModalWindows()
     {
         QFETCH(QString, menu);
         QFETCH(QString, viewer);
+        QFETCH(bool, helpOpen);
         TestUser u;
         Office office(u);
         auto w = office.open();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        if (helpOpen) {
+            action(w.get(), QStringLiteral("mnuMokuji"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(helpWindow() && framed(helpWindow()), 10000);
+        }
         QString failure = QStringLiteral("nothing ran");
         const auto useHelp = [](QWidget* modal) {
             askHelp(modal);
