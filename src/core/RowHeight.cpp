@@ -33,10 +33,12 @@ Check check(const QString& text, int* shown)
 void report(IMessageBox& box, Check check)
 {
     if (check == Check::NotNumeric)
-        box.show({QStringLiteral("グリッドの高さが正しく入力されていません\n正しい値を入力してください"),
-                  QStringLiteral("正しい値を入力してください"), MsgIcon::Stop, MsgButtons::Ok, 0, true});
+        box.show({ QStringLiteral(
+                       "グリッドの高さが正しく入力されていません\n正しい値を入力してください"),
+            QStringLiteral("正しい値を入力してください"), MsgIcon::Stop, MsgButtons::Ok, 0, true });
     else if (check == Check::OutOfRange)
-        box.stop(QStringLiteral("グリッドの高さは0～9999で設定してください"), QStringLiteral("入力エラー"));
+        box.stop(QStringLiteral("グリッドの高さは0～9999で設定してください"),
+            QStringLiteral("入力エラー"));
 }
 
 } // namespace RowHeight

@@ -11,7 +11,8 @@ class Settings;
 // opened and closed without being touched gives back exactly what it read
 // (saving the inside's corner would move it down by its title bar and right by
 // its border at every opening).
-struct WindowPlaceSettings {
+struct WindowPlaceSettings
+{
     int height;
     int width;
     int left;
@@ -26,6 +27,7 @@ void restore(QWidget& window, const Settings& settings, const WindowPlaceSetting
 // Stores the window's size and place, unless it is minimized, maximized or
 // full screen; a value outside -1 to 32767 (both exclusive) is not stored,
 // and a stored value that still gives the window's pixels stays as it is.
-void save(const QWidget& window, Settings& settings, IniFile& ini, const WindowPlaceSettings& numbers);
+void save(
+    const QWidget& window, Settings& settings, IniFile& ini, const WindowPlaceSettings& numbers);
 
 } // namespace WindowPlace

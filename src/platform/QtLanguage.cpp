@@ -18,8 +18,8 @@ bool installJapanese()
     // holds the dialogs' texts) and loads them with it.
     auto* translator = new QTranslator(app);
     translator->setObjectName(QStringLiteral("porlune-qt-ja"));
-    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

@@ -26,7 +26,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
-
 #include <functional>
 #include <memory>
 
@@ -38,7 +37,8 @@ const QString kMe = QStringLiteral("山田太郎");
 QList<WId> stackingOrder()
 {
     QProcess p;
-    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    p.start(QStringLiteral("xprop"),
+        { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
     p.waitForFinished(15000);
     QList<WId> ids;
     const QRegularExpression re(QStringLiteral("0x[0-9a-fA-F]+"));
@@ -58,7 +58,7 @@ bool above(const QWidget* upper, const QWidget* lower)
 bool framed(const QWidget* w)
 {
     return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()
-           && w->frameGeometry().top() < w->geometry().top();
+        && w->frameGeometry().top() < w->geometry().top();
 }
 
 QWidget* helpWindow()
@@ -74,21 +74,24 @@ QWidget* helpWindow()
 
 // An office of one: a board, a mail place, an empty message log and the help
 // file in the program folder.
-struct Office {
-    explicit Office(TestUser& u) : user(u)
+struct Office
+{
+    explicit Office(TestUser& u)
+        : user(u)
     {
         const QString share = QDir(u.folder()).filePath(QStringLiteral("share"));
         QDir().mkpath(share);
         QDir().mkpath(QDir(share).filePath(QStringLiteral("mail")));
-        for (const char* sub : {"TMP", "TIM", "RCV"})
+        for (const char* sub : { "TMP", "TIM", "RCV" })
             QDir(u.folder()).mkpath(QString::fromLatin1(sub));
         const QString board = QDir(share).filePath(QStringLiteral("soumu.iki"));
-        TextFile::writeLines(board, {QuotedCsv::formatTextLine({kMe, QStringLiteral("在席"), QStringLiteral("1"),
-                                                                QStringLiteral("12/09 18:00"), QString(), QString(),
-                                                                QString()})});
+        TextFile::writeLines(board,
+            { QuotedCsv::formatTextLine({ kMe, QStringLiteral("在席"), QStringLiteral("1"),
+                QStringLiteral("12/09 18:00"), QString(), QString(), QString() }) });
         const QString ban = QDir(share).filePath(QStringLiteral("ban.txt"));
-        TextFile::writeLines(ban, {QStringLiteral("1,\"総務部\",\"%1\"").arg(board)});
-        QFile::copy(QStringLiteral(PORLUNE_HELP_FILE), QDir(u.folder()).filePath(QStringLiteral("Porlune.HLP")));
+        TextFile::writeLines(ban, { QStringLiteral("1,\"総務部\",\"%1\"").arg(board) });
+        QFile::copy(QStringLiteral(PORLUNE_HELP_FILE),
+            QDir(u.folder()).filePath(QStringLiteral("Porlune.HLP")));
         u.loadSettings();
         IniFile& ini = u.ctx().iniFile();
         ini.store(19, ban);
@@ -144,19 +147,19 @@ QString helpIsUsable(QWidget* owner)
     if (bar->maximum() <= 0)
         return QStringLiteral("the help text does not scroll");
     const QPoint centre = text->viewport()->mapToGlobal(text->viewport()->rect().center());
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
     if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }, 5000))
         return QStringLiteral("a click on the help window does not make it active");
     bar->setValue(0);
-    xdotool({QStringLiteral("key"), QStringLiteral("Next")});
+    xdotool({ QStringLiteral("key"), QStringLiteral("Next") });
     if (!QTest::qWaitFor([&] { return bar->value() > 0; }, 5000))
         return QStringLiteral("Page Down did not reach the help window");
     const int down = bar->value();
-    xdotool({QStringLiteral("key"), QStringLiteral("Prior")});
+    xdotool({ QStringLiteral("key"), QStringLiteral("Prior") });
     if (!QTest::qWaitFor([&] { return bar->value() < down; }, 5000))
         return QStringLiteral("Page Up did not reach the help window");
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     if (!QTest::qWaitFor([&] { return helpWindow() == nullptr; }, 5000))
         return QStringLiteral("Escape did not close the help window");
     if (!owner->isVisible())
@@ -170,7 +173,9 @@ void onNextModal(QString* failure, const std::function<QString(QWidget*)>& act)
 {
     QTimer::singleShot(0, [failure, act] {
         QWidget* modal = nullptr;
-        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) && framed(modal); }, 10000)) {
+        if (!QTest::qWaitFor(
+                [&] { return (modal = QApplication::activeModalWidget()) && framed(modal); },
+                10000)) {
             *failure = QStringLiteral("the modal window did not open");
             if (modal)
                 modal->close();
@@ -203,19 +208,29 @@ private Q_SLOTS:
     // opens it; the help it asks for is usable while it stays open.
     void helpFromModalWindows_data()
     {
-        QTest::addColumn<QString>("menu");   // the main window's item that opens it
+        QTest::addColumn<QString>("menu"); // the main window's item that opens it
         QTest::addColumn<QString>("viewer"); // or the viewer's
-        QTest::addColumn<bool>("helpOpen");  // the main menu's help already open
-        QTest::newRow("表示設定") << "mnuHyojiS" << "" << false;
-        QTest::newRow("表示設定, help already open") << "mnuHyojiS" << "" << true;
-        QTest::newRow("今日は何の日") << "mnuNani" << "" << false;
-        QTest::newRow("今日は何の日, help already open") << "mnuNani" << "" << true;
-        QTest::newRow("掲示板ファイルエディタ") << "mnuIkisakiEdit" << "" << false;
-        QTest::newRow("掲示板リストエディタ") << "mnuKeijibanEdit" << "" << false;
-        QTest::newRow("FTPリストエディタ") << "mnuFtpEdit" << "" << false;
-        QTest::newRow("検索") << "" << "mnuKensaku" << false;
-        QTest::newRow("メッセージビューワ設定") << "" << "mnuSettei" << false;
-        QTest::newRow("印刷の設定") << "" << "mnuPrint" << false;
+        QTest::addColumn<bool>("helpOpen"); // the main menu's help already open
+        QTest::newRow("表示設定") << "mnuHyojiS"
+                                  << "" << false;
+        QTest::newRow("表示設定, help already open") << "mnuHyojiS"
+                                                     << "" << true;
+        QTest::newRow("今日は何の日") << "mnuNani"
+                                      << "" << false;
+        QTest::newRow("今日は何の日, help already open") << "mnuNani"
+                                                         << "" << true;
+        QTest::newRow("掲示板ファイルエディタ") << "mnuIkisakiEdit"
+                                                << "" << false;
+        QTest::newRow("掲示板リストエディタ") << "mnuKeijibanEdit"
+                                              << "" << false;
+        QTest::newRow("FTPリストエディタ") << "mnuFtpEdit"
+                                           << "" << false;
+        QTest::newRow("検索") << ""
+                              << "mnuKensaku" << false;
+        QTest::newRow("メッセージビューワ設定") << ""
+                                                << "mnuSettei" << false;
+        QTest::newRow("印刷の設定") << ""
+                                    << "mnuPrint" << false;
     }
     void helpFromModalWindows()
     {
@@ -275,12 +290,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QList<int>>("numbers"); // height, width, left, top
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("メイン") << "main" << QList<int> {1, 2, 3, 4}
-                             << QStringList {"5415", "5565", "4065", "1005"};
-        QTest::newRow("メッセージ作成") << "compose" << QList<int> {30, 31, 53, 54}
-                                   << QStringList {"6105", "6705", "4065", "2205"};
-        QTest::newRow("メッセージビューワ") << "viewer" << QList<int> {87, 88, 89, 90}
-                                     << QStringList {"6015", "9990", "2985", "3015"};
+        QTest::newRow("メイン") << "main" << QList<int> { 1, 2, 3, 4 }
+                                << QStringList { "5415", "5565", "4065", "1005" };
+        QTest::newRow("メッセージ作成") << "compose" << QList<int> { 30, 31, 53, 54 }
+                                        << QStringList { "6105", "6705", "4065", "2205" };
+        QTest::newRow("メッセージビューワ") << "viewer" << QList<int> { 87, 88, 89, 90 }
+                                            << QStringList { "6015", "9990", "2985", "3015" };
     }
     void placesComeBackAsStored()
     {

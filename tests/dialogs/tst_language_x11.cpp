@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 namespace {
@@ -31,7 +30,8 @@ namespace {
 bool japanese(const QString& text)
 {
     for (const QChar c : text)
-        if ((c.unicode() >= 0x3040 && c.unicode() <= 0x30ff) || (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff))
+        if ((c.unicode() >= 0x3040 && c.unicode() <= 0x30ff)
+            || (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff))
             return true;
     return false;
 }
@@ -42,7 +42,9 @@ QStringList wordsOf(const QWidget* dialog)
 {
     QStringList out;
     for (const QLabel* l : dialog->findChildren<QLabel*>())
-        if (l->isVisible() && l->text().contains(QRegularExpression(QStringLiteral("[A-Za-z\\x{3040}-\\x{9fff}]{2}"))))
+        if (l->isVisible()
+            && l->text().contains(
+                QRegularExpression(QStringLiteral("[A-Za-z\\x{3040}-\\x{9fff}]{2}"))))
             out.append(l->text());
     for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
         if (b->isVisible() && !b->text().isEmpty())
@@ -56,7 +58,7 @@ QString englishAmong(const QStringList& texts, int least)
 {
     if (texts.size() < least)
         return QStringLiteral("too few texts: ") + texts.join(u'|');
-    static const QStringList same {QStringLiteral("OK"), QStringLiteral("HTML:")};
+    static const QStringList same { QStringLiteral("OK"), QStringLiteral("HTML:") };
     for (const QString& t : texts)
         if (!japanese(t) && !same.contains(QString(t).remove(u'&')))
             return t;
@@ -65,8 +67,7 @@ QString englishAmong(const QStringList& texts, int least)
 
 // Once the next modal dialog of type D is up and shown: `look` at it, then
 // cancel it.
-template<typename D>
-void whenShown(const std::function<void(D*)>& look)
+template<typename D> void whenShown(const std::function<void(D*)>& look)
 {
     QTimer::singleShot(0, [look] {
         D* d = nullptr;
@@ -81,7 +82,8 @@ void whenShown(const std::function<void(D*)>& look)
 void shoot(const QWidget* dialog, const char* name)
 {
     const QRect frame = dialog->frameGeometry();
-    const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QPixmap shot
+        = dialog->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     QVERIFY(shot.save(QStringLiteral(PORLUNE_SHOT_DIR "/") + QString::fromLatin1(name)));
 }
 
@@ -95,14 +97,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY2(QtLanguage::installJapanese(), "Qt's Japanese catalogues are missing (qt6-translations-l10n)");
+        QVERIFY2(QtLanguage::installJapanese(),
+            "Qt's Japanese catalogues are missing (qt6-translations-l10n)");
         QVERIFY(QtLanguage::installJapanese()); // a second call changes nothing
     }
 
     void standardButtons()
     {
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
-                             | QDialogButtonBox::No | QDialogButtonBox::Save);
+            | QDialogButtonBox::No | QDialogButtonBox::Save);
         QStringList texts;
         for (QAbstractButton* b : box.buttons())
             texts.append(b->text());
@@ -117,7 +120,7 @@ private Q_SLOTS:
         QString english = QStringLiteral("not shown");
         whenShown<QFileDialog>([&](QFileDialog* d) {
             QStringList texts;
-            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            for (const char* name : { "lookInLabel", "fileNameLabel", "fileTypeLabel" })
                 texts.append(d->findChild<QLabel*>(QString::fromLatin1(name))->text());
             for (QAbstractButton* b : d->findChild<QDialogButtonBox*>()->buttons())
                 texts.append(b->text());
@@ -125,7 +128,8 @@ private Q_SLOTS:
             shoot(d, "filedialog-ja-xvfb.png");
         });
         QtFileDialog service;
-        service.saveFileName(nullptr, QStringLiteral("PDFファイルに出力"), dir.path(), QStringLiteral("PDF (*.pdf)"));
+        service.saveFileName(nullptr, QStringLiteral("PDFファイルに出力"), dir.path(),
+            QStringLiteral("PDF (*.pdf)"));
         QVERIFY2(english.isEmpty(), qPrintable(english));
     }
 
