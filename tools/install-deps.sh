@@ -10,7 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool
     openbox trayer imagemagick
     samba smbnetfs fuse3 iproute2
-    fonts-noto-cjk
+    fonts-noto-cjk qt6-translations-l10n
     libqt6printsupport6 poppler-utils
     clang libclang-rt-14-dev
 )

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
 #include "core/Version.h"
+#include "core/WindowPlace.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmFilePath.h"
 #include "dialogs/frmFilePath2.h"
@@ -63,6 +64,8 @@
 namespace {
 
 // Room the layout keeps beside and below the grid, in twips.
+// Height, width, left and top of the window.
+constexpr WindowPlaceSettings kPlace {1, 2, 3, 4};
 constexpr int kSideMarginTwips = 110;
 constexpr int kBottomMarginTwips = 1170;
 
@@ -322,8 +325,7 @@ void frmMain::Form_Load()
     StartTrace::mark("hot key");
 
     // 6. window geometry from twips.
-    resize(Twips::toPixels(s.intValue(2)), Twips::toPixels(s.intValue(1)));
-    move(Twips::toPixels(s.intValue(3)), Twips::toPixels(s.intValue(4)));
+    WindowPlace::restore(*this, s, kPlace);
 
     // 7. the bands of cbr2: order, widths, rows.
     m_cbr2->arrange(s);
@@ -841,19 +843,7 @@ void frmMain::saveLayout()
         s.setInt(number, value);
         ini.Inifile_Write(number, QString::number(value));
     };
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        // The size is the one resize() takes; the place is the frame's, as
-        // move() takes it at the next start (the inner corner would move the
-        // window by its frame at every start).
-        const QRect g = geometry();
-        const int values[4] = {int(Twips::fromPixels(g.height(), s.intValue(1))),
-                               int(Twips::fromPixels(g.width(), s.intValue(2))),
-                               int(Twips::fromPixels(x(), s.intValue(3))),
-                               int(Twips::fromPixels(y(), s.intValue(4)))};
-        for (int k = 0; k < 4; ++k)
-            if (values[k] > -1 && values[k] < 32767)
-                saveInt(1 + k, values[k]);
-    }
+    WindowPlace::save(*this, s, ini, kPlace);
     DataGrid1->saveColumnWidths(s, ini);
     WhereaboutsBar::saveBack(ini);
     saveInt(62, std::max(0, cboGroup->currentIndex()));

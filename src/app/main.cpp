@@ -5,6 +5,7 @@
 #include "platform/GapWatch.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/QtLanguage.h"
 #include "platform/ShutdownSignal.h"
 #include "platform/StartTrace.h"
 #include "app/StartupSequence.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Porlune"));
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installSubstitutes();
+    QtLanguage::installJapanese(); // the platform's own dialogs in Japanese, whatever the locale
     GapWatch gapWatch; // PORLUNE_GAP_REPORT: measures how long the window's thread is kept busy
 
     // Each user runs a copy placed in a folder of their own: that folder holds

@@ -27,13 +27,5 @@ inline constexpr int ShowBanner = 102;
 const std::array<qint32, ColorCount>& defaultColors();
 QString defaultFontName();
 inline constexpr double DefaultFontSize = 10;
-inline constexpr int DefaultHeight = 22;
-
-// The row height box: a whole number 0 to 9999, blanks around it allowed.
-enum class HeightCheck { Ok, NotNumeric, OutOfRange };
-HeightCheck checkHeight(const QString& text, int* height = nullptr);
-
-// What the box shows for a stored height (225 shows as 22).
-QString heightText(int stored);
 
 } // namespace DisplaySettings

@@ -3,6 +3,7 @@
 #include "core/MainHost.h"
 #include "core/ButtonRow.h"
 #include "dialogs/DisplaySettings.h"
+#include "core/RowHeight.h"
 #include "platform/ColorFontDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemColors.h"
@@ -94,7 +95,7 @@ frmHSettei::frmHSettei(AppContext& ctx, MainHost& main)
     for (int i = 0; i < DS::ColorCount; ++i)
         showColor(i);
     showFont();
-    txtGrid->setText(DS::heightText(s.intValue(DS::RowHeight)));
+    txtGrid->setText(RowHeight::text(s.intValue(DS::RowHeight)));
     chkNani->setChecked(s.intValue(DS::ShowMemo) == 1);
     chkKoukoku->setChecked(s.intValue(DS::ShowBanner) == 1);
     chkNani_Click();
@@ -156,16 +157,12 @@ void frmHSettei::cmdColor_Click(int index)
 void frmHSettei::cmdFont_Click()
 {
     const Settings& s = m_ctx.settings();
-    const QFont current = Twips::fontOf(s.text(DS::FontName), s.realValue(DS::FontSize));
-    const Choice<QFont> f = m_ctx.colorFontDialogs().font(this, QStringLiteral("表示フォントの設定"), current);
+    const Choice<StoredFont> f = chooseStoredFont(m_ctx.colorFontDialogs(), this, QStringLiteral("表示フォントの設定"),
+                                                  {s.text(DS::FontName), s.realValue(DS::FontSize)});
     if (f.outcome == ChoiceOutcome::Failed)
         return fatalError();
-    if (!f.chosen())
-        return;
-    double size = f.value.pointSizeF();
-    if (size <= 0) // a font given in pixels
-        size = f.value.pixelSize() * 72.0 / Twips::dpi();
-    storeFont(f.value.family(), size);
+    if (f.chosen())
+        storeFont(f.value.name, f.value.points);
 }
 
 void frmHSettei::cmdDefault_Click()
@@ -173,7 +170,7 @@ void frmHSettei::cmdDefault_Click()
     for (int i = 0; i < DS::ColorCount; ++i)
         storeColor(i, DS::defaultColors()[std::size_t(i)]);
     storeFont(DS::defaultFontName(), DS::DefaultFontSize);
-    txtGrid->setText(QString::number(DS::DefaultHeight));
+    txtGrid->setText(QString::number(RowHeight::DefaultShown));
     chkNani->setChecked(true);
     chkKoukoku->setChecked(true);
     chkNani_Click();
@@ -189,15 +186,11 @@ void frmHSettei::chkNani_Click()
 
 bool frmHSettei::txtGrid_Validate()
 {
-    const DS::HeightCheck check = DS::checkHeight(txtGrid->text());
-    if (check == DS::HeightCheck::Ok)
+    const RowHeight::Check check = RowHeight::check(txtGrid->text());
+    if (check == RowHeight::Check::Ok)
         return true;
-    if (check == DS::HeightCheck::NotNumeric)
-        m_ctx.msgBox().show({QStringLiteral("グリッドの高さが正しく入力されていません\n正しい値を入力してください"),
-                             QStringLiteral("正しい値を入力してください"), MsgIcon::Stop, MsgButtons::Ok, 0, true});
-    else
-        m_ctx.msgBox().stop(QStringLiteral("グリッドの高さは0～9999で設定してください"), QStringLiteral("入力エラー"));
-    txtGrid->setText(QString::number(DS::DefaultHeight));
+    RowHeight::report(m_ctx.msgBox(), check);
+    txtGrid->setText(QString::number(RowHeight::DefaultShown));
     txtGrid->setFocus();
     txtGrid->selectAll();
     return false;
@@ -222,10 +215,10 @@ void frmHSettei::done(int result)
     // that is no number keeps the dialog open.
     if (!txtGrid_Validate())
         return;
-    int height = DS::DefaultHeight;
-    DS::checkHeight(txtGrid->text(), &height);
+    int height = RowHeight::DefaultShown;
+    RowHeight::check(txtGrid->text(), &height);
     Settings& s = m_ctx.settings();
-    s.setInt(DS::RowHeight, height * 10);
+    s.setInt(DS::RowHeight, RowHeight::toStored(height));
     s.setInt(DS::ShowMemo, chkNani->isChecked() ? 1 : 0);
     s.setInt(DS::ShowBanner, chkKoukoku->isChecked() ? 1 : 0);
     IniFile& ini = m_ctx.iniFile();

@@ -3,11 +3,11 @@
 #include "core/MainHost.h"
 #include "messaging/frmMessage2.h"
 #include "platform/FileOps.h"
+#include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "core/AppContext.h"
 
-#include <QFontDatabase>
 #include <cerrno>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -22,7 +22,9 @@ PendingListWindow::PendingListWindow(AppContext& ctx, MainHost& main, const QStr
     setObjectName(objectName);
     setWindowTitle(caption);
     setModal(true);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Header and rows are padded into columns counting a Japanese character
+    // as two: one face with Japanese glyphs at double width lines them up.
+    const QFont fixed = Fonts::fixedPitch();
     lstHeader = new QListWidget(this);
     lstHeader->setObjectName(QStringLiteral("lstHeader"));
     lstHeader->setFont(fixed);

@@ -12,6 +12,7 @@
 #include "platform/Twips.h"
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
+#include "core/WindowPlace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,8 @@ const QColor kBlack(0, 0, 0);
 const QColor kReadOnlyGreen(0, 192, 0);
 
 constexpr int kMinHeightTwips = 2730;
+// Height, width, left and top of the window.
+constexpr WindowPlaceSettings kPlace {30, 31, 53, 54};
 constexpr int kHelpContext = 57;
 
 void setTextColour(QWidget* w, const QColor& colour)
@@ -206,8 +209,7 @@ void frmMailSend::Form_Load()
         list->setFont(font);
     txtAtesaki->setFont(font);
     txtMemo->setFont(font);
-    resize(Twips::toPixels(s.intValue(31)), std::max(Twips::toPixels(s.intValue(30)), minimumHeight()));
-    move(Twips::toPixels(s.intValue(53)), Twips::toPixels(s.intValue(54)));
+    WindowPlace::restore(*this, s, kPlace);
     chkHide->setChecked(s.intValue(34) == 1);
     chkReceive->setChecked(s.intValue(35) == 1);
     chkLog->setChecked(s.intValue(36) == 1);
@@ -284,15 +286,7 @@ void frmMailSend::Form_Unload()
         return;
     m_unloaded = true;
     IniFile& ini = m_ctx.iniFile();
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const QRect g = geometry();
-        const int values[4] = {int(Twips::fromPixels(g.height())), int(Twips::fromPixels(g.width())),
-                               int(Twips::fromPixels(g.y())), int(Twips::fromPixels(g.x()))};
-        const int numbers[4] = {30, 31, 54, 53};
-        for (int k = 0; k < 4; ++k)
-            if (values[k] > -1 && values[k] < 32767)
-                ini.store(numbers[k], QString::number(values[k]));
-    }
+    WindowPlace::save(*this, m_ctx.settings(), ini, kPlace);
     ini.store(34, chkHide->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.store(35, chkReceive->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.store(36, chkLog->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -2,8 +2,7 @@
 
 #include "platform/SystemColors.h"
 #include "core/AppContext.h"
-
-#include <cmath>
+#include "core/RowHeight.h"
 
 namespace ViewerSettings {
 
@@ -17,22 +16,9 @@ QString defaultText(int number)
     case 101: return QString::number(SystemColors::toSetting(QColor(0, 128, 0)));
     case 98: return QStringLiteral("ＭＳ ゴシック");
     case 99: return QStringLiteral("10");
-    case 100: return QString::number(DefaultRowHeightShown * 10);
+    case 100: return QString::number(RowHeight::toStored(RowHeight::DefaultShown));
     default: return QString();
     }
-}
-
-GridHeightCheck checkGridHeight(const QString& typed, int* twips)
-{
-    bool ok = false;
-    const double shown = typed.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(shown))
-        return GridHeightCheck::NotNumeric;
-    if (shown < 0 || shown > 9999)
-        return GridHeightCheck::OutOfRange;
-    if (twips)
-        *twips = int(std::lround(shown * 10));
-    return GridHeightCheck::Ok;
 }
 
 bool storeDefaults(AppContext& ctx)

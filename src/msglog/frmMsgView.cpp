@@ -11,6 +11,7 @@
 #include "core/AppContext.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +33,9 @@
 #include <map>
 
 namespace {
+
+// Height, width, left and top of the window.
+constexpr WindowPlaceSettings kPlace {87, 88, 89, 90};
 
 constexpr int NodeRole = Qt::UserRole;          // index into the model's nodes
 constexpr int ImageRole = Qt::UserRole + 1;     // image number, 1 to 6
@@ -293,8 +297,7 @@ void frmMsgView::Form_Load()
     const Settings& s = m_ctx.settings();
     setLockedState(false);
     setMinimumWidth(Twips::toPixels(2000));
-    resize(Twips::toPixels(s.intValue(88)), Twips::toPixels(s.intValue(87)));
-    move(Twips::toPixels(s.intValue(89)), Twips::toPixels(s.intValue(90)));
+    WindowPlace::restore(*this, s, kPlace);
     applyLook();
     {
         const QSignalBlocker block(cboTVSort);
@@ -673,12 +676,8 @@ void frmMsgView::saveLayout()
             ini.writeBack(number);
         }
     };
+    WindowPlace::save(*this, s, ini, kPlace);
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        const QRect g = geometry();
-        save(87, Twips::fromPixels(g.height(), s.intValue(87)));
-        save(88, Twips::fromPixels(g.width(), s.intValue(88)));
-        save(89, Twips::fromPixels(x(), s.intValue(89)));
-        save(90, Twips::fromPixels(y(), s.intValue(90)));
         save(91, Twips::fromPixels(Image1->x(), s.intValue(91)));
         save(92, Twips::fromPixels(Image2->y(), s.intValue(92)));
     }

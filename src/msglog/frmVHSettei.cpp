@@ -2,6 +2,7 @@
 
 #include "core/MainHost.h"
 #include "core/ButtonRow.h"
+#include "core/RowHeight.h"
 #include "msglog/ViewerSettings.h"
 #include "platform/ColorFontDialogs.h"
 #include "platform/MessageBox.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -78,7 +77,7 @@ frmVHSettei::frmVHSettei(AppContext& ctx, MainHost& host, std::function<void()> 
     v->addLayout(buttons.layout);
 
     showSamples();
-    txtGrid->setText(QString::number(ctx.settings().intValue(100) / 10.0));
+    txtGrid->setText(RowHeight::text(ctx.settings().intValue(100)));
     txtGrid->installEventFilter(this);
     cmdFont->installEventFilter(this);
 
@@ -117,23 +116,19 @@ void frmVHSettei::cmdColor_Click(int k)
 void frmVHSettei::cmdFont_Click()
 {
     const Settings& s = m_ctx.settings();
-    const Choice<QFont> f =
-        m_ctx.colorFontDialogs().font(this, QStringLiteral("表示フォントの設定"), Twips::fontOf(s.text(98), s.realValue(99)));
+    const Choice<StoredFont> f = chooseStoredFont(m_ctx.colorFontDialogs(), this, QStringLiteral("表示フォントの設定"),
+                                                  {s.text(98), s.realValue(99)});
     if (f.outcome == ChoiceOutcome::Failed) {
         m_ctx.msgBox().show({kFatal, QString(), MsgIcon::None, MsgButtons::Ok, 0, false});
         return;
     }
     if (!f.chosen())
         return;
-    // Sizes are kept in points; a font given in pixels is turned back.
-    double points = f.value.pointSizeF();
-    if (points <= 0)
-        points = std::round(f.value.pixelSize() * 72.0 / Twips::dpi());
-    const QString name = f.value.family();
+    const QString& name = f.value.name;
     if (!m_ctx.iniFile().checkStorable(name))
         return;
     m_ctx.iniFile().store(98, name);
-    m_ctx.iniFile().store(99, QString::number(points));
+    m_ctx.iniFile().store(99, QString::number(f.value.points));
     showSamples();
     if (m_applyLook)
         m_applyLook();
@@ -142,7 +137,7 @@ void frmVHSettei::cmdFont_Click()
 void frmVHSettei::cmdDefault_Click()
 {
     ViewerSettings::storeDefaults(m_ctx);
-    txtGrid->setText(QString::number(ViewerSettings::DefaultRowHeightShown));
+    txtGrid->setText(QString::number(RowHeight::DefaultShown));
     showSamples();
     if (m_applyLook)
         m_applyLook();
@@ -150,19 +145,11 @@ void frmVHSettei::cmdDefault_Click()
 
 bool frmVHSettei::checkGrid()
 {
-    switch (ViewerSettings::checkGridHeight(txtGrid->text())) {
-    case ViewerSettings::GridHeightCheck::Ok:
+    const RowHeight::Check check = RowHeight::check(txtGrid->text());
+    if (check == RowHeight::Check::Ok)
         return true;
-    case ViewerSettings::GridHeightCheck::NotNumeric:
-        m_ctx.msgBox().show({QStringLiteral("グリッドの高さが正しく入力されていません\n正しい値を入力してください"),
-                             QStringLiteral("正しい値を入力してください"), MsgIcon::Stop, MsgButtons::Ok, 0, true});
-        break;
-    case ViewerSettings::GridHeightCheck::OutOfRange:
-        m_ctx.msgBox().show({QStringLiteral("グリッドの高さは0～9999で設定してください"), QStringLiteral("入力エラー"),
-                             MsgIcon::Stop, MsgButtons::Ok, 0, false});
-        break;
-    }
-    txtGrid->setText(QString::number(ViewerSettings::DefaultRowHeightShown));
+    RowHeight::report(m_ctx.msgBox(), check);
+    txtGrid->setText(QString::number(RowHeight::DefaultShown));
     txtGrid->setFocus();
     txtGrid->selectAll();
     return false;
@@ -172,11 +159,11 @@ void frmVHSettei::done(int result)
 {
     // Every way of closing (閉じる, Esc, the frame's close button) stores the
     // row height, so a bad one is refused here and the window stays.
-    int twips = 0;
+    int shown = RowHeight::DefaultShown;
     if (!checkGrid())
         return;
-    ViewerSettings::checkGridHeight(txtGrid->text(), &twips);
-    m_ctx.iniFile().store(100, QString::number(twips));
+    RowHeight::check(txtGrid->text(), &shown);
+    m_ctx.iniFile().store(100, QString::number(RowHeight::toStored(shown)));
     if (m_applyLook)
         m_applyLook();
     QDialog::done(result);

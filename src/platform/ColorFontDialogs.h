@@ -34,3 +34,17 @@ public:
     Choice<QColor> color(QWidget* parent, const QString& title, const QColor& initial) override;
     Choice<QFont> font(QWidget* parent, const QString& title, const QFont& initial) override;
 };
+
+// A font as the settings keep it: a face name, perhaps a Windows one this
+// machine lacks ("ＭＳ ゴシック"), and a size in points.
+struct StoredFont {
+    QString name;
+    double points = 0;
+};
+
+// The font chooser over a stored font: it starts at the face actually drawn
+// for the stored name, at the stored size. Chosen gives what to store: the
+// stored name and size again for what the user left as it was, so OK without
+// a change does not replace a Windows name by the face standing in for it.
+Choice<StoredFont> chooseStoredFont(IColorFontDialogs& dialogs, QWidget* parent, const QString& title,
+                                    const StoredFont& stored);

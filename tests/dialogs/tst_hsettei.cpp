@@ -2,9 +2,12 @@
 // height checked on every way of closing, the start-up switches.
 #include "dialogs/DisplaySettings.h"
 #include "dialogs/frmHSettei.h"
+#include "msglog/frmVHSettei.h"
+#include "platform/Fonts.h"
 #include "platform/SystemColors.h"
 #include "core/IniFile.h"
 #include "support/Controls.h"
+#include "support/FakeMainHost.h"
 #include "support/RecordingHost.h"
 #include "support/TestContext.h"
 #include "support/TestMain.h"
@@ -104,6 +107,50 @@ private Q_SLOTS:
         QCOMPARE(host.redraws, 1);
     }
 
+    // The board's and the viewer's settings windows show one stored row
+    // height as one text, and the font chooser left as it started keeps the
+    // stored (Windows) face name and size in both.
+    void bothSettingsWindowsAgree_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("225, the default of a file without it") << 225 << "22";
+        QTest::newRow("220") << 220 << "22";
+        QTest::newRow("0") << 0 << "0";
+        QTest::newRow("15") << 15 << "1";
+        QTest::newRow("99990") << 99990 << "9999";
+    }
+    void bothSettingsWindowsAgree()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, shown);
+        TestUser u;
+        u.loadSettings();
+        IniFile& ini = u.ctx().iniFile();
+        ini.store(DS::RowHeight, QString::number(stored));
+        ini.store(100, QString::number(stored));
+        RecordingHost host;
+        FakeMainHost viewerHost;
+        frmHSettei board(u.ctx(), host);
+        frmVHSettei viewer(u.ctx(), viewerHost, {}, nullptr);
+        QCOMPARE(control<QLineEdit>(&board, "txtGrid")->text(), shown);
+        QCOMPARE(control<QLineEdit>(&viewer, "txtGrid")->text(), shown);
+
+        for (QDialog* w : {static_cast<QDialog*>(&board), static_cast<QDialog*>(&viewer)}) {
+            const int name = w == &board ? DS::FontName : 98;
+            const QString before = u.ctx().settings().text(name);
+            QCOMPARE(before, QStringLiteral("ＭＳ ゴシック"));
+            QueuedColorFontDialogs& dialogs = u.colorFont();
+            const qsizetype asked = dialogs.asked().size();
+            dialogs.queueFontUnchanged();
+            click(w, QStringLiteral("cmdFont"));
+            QCOMPARE(dialogs.asked().size(), asked + 1);
+            QCOMPARE(storedSettings(u).text(name), before);
+            QCOMPARE(storedSettings(u).realValue(name + 1), 10.0);
+        }
+        QVERIFY(u.box().shown().isEmpty());
+    }
+
     // Turning the memo window off turns the banner off and greys it; turning
     // it on again leaves the banner off but usable. Both stored on closing.
     void startWindowsSwitches()
@@ -196,7 +243,9 @@ private Q_SLOTS:
         u.colorFont().queueFont(chosen);
         click(&w, QStringLiteral("cmdFont"));
         QCOMPARE(u.colorFont().asked()[0].title, QStringLiteral("表示フォントの設定"));
-        QCOMPARE(u.colorFont().asked()[0].initial.value<QFont>().family(), DS::defaultFontName());
+        // The chooser starts at the face drawn for the stored Windows name.
+        QCOMPARE(u.colorFont().asked()[0].initial.value<QFont>().family(), Fonts::faceUsed(DS::defaultFontName()));
+        QCOMPARE(u.colorFont().asked()[0].initial.value<QFont>().pointSizeF(), DS::DefaultFontSize);
         QCOMPARE(storedSettings(u).text(DS::FontName), QStringLiteral("Noto Sans CJK JP"));
         QCOMPARE(storedSettings(u).realValue(DS::FontSize), 12.0);
         QCOMPARE(control<QLabel>(&w, "lblFont")->text(), QStringLiteral("Noto Sans CJK JP"));

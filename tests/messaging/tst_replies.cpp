@@ -26,6 +26,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -453,6 +455,38 @@ private Q_SLOTS:
         QCOMPARE(Fs::list(mail.path(), QStringLiteral("*")), QStringList {QStringLiteral("Jiro.001")});
         QCOMPARE(Fs::list(taro.path(QStringLiteral("TIM")), QStringLiteral("*")), QStringList());
         QCOMPARE(ctx.earliestSendTime(), ScheduledMail::nothingWaiting());
+    }
+
+    // The fixed-pitch lists: header and rows in one monospaced face whose
+    // Japanese glyphs are twice as wide as its Latin ones, so the header's "|"
+    // stands over the rows' "|" (the header pads with full-width spaces).
+    void fixedPitchListsLineUp()
+    {
+        TestUser u;
+        u.loadSettings();
+        QVERIFY(QDir(u.folder()).mkdir(QStringLiteral("RCV")));
+        MessageFile m;
+        m.addressees = QStringLiteral("花子,");
+        m.sender = kTaro;
+        m.sentAt = QStringLiteral("2006/06/14 09:05:07");
+        m.receipt = QStringLiteral("1");
+        m.setText(QStringLiteral("会議"));
+        QCOMPARE(Fs::writeBytes(Paths::join(QDir(u.folder()).filePath(QStringLiteral("RCV")), QStringLiteral("RCV花子.1")),
+                                MessageFormat::encode(m)),
+                 0);
+        Person dummy(kTaro, u.folder());
+        frmReceive w(u.ctx(), *dummy.main);
+        auto* header = control<QListWidget>(&w, "lstHeader");
+        auto* rows = control<QListWidget>(&w, "lstReceive");
+        QCOMPARE(rows->count(), 1);
+        QCOMPARE(QFontInfo(header->font()).family(), QFontInfo(rows->font()).family());
+        const QFontMetricsF fm(rows->font());
+        QCOMPARE(fm.horizontalAdvance(u'i'), fm.horizontalAdvance(u'W'));
+        QCOMPARE(fm.horizontalAdvance(QStringLiteral("花")), 2 * fm.horizontalAdvance(u'0'));
+        QCOMPARE(fm.horizontalAdvance(QStringLiteral("　")), 2 * fm.horizontalAdvance(u' '));
+        const QString head = header->item(0)->text(), row = rows->item(0)->text();
+        QVERIFY(head.contains(u'|') && row.contains(u'|'));
+        QCOMPARE(fm.horizontalAdvance(head.left(head.indexOf(u'|'))), fm.horizontalAdvance(row.left(row.indexOf(u'|'))));
     }
 
     void unreadList()

@@ -281,6 +281,9 @@ private Q_SLOTS:
         QTest::newRow("10000 refused") << "10000" << "close button" << "入力エラー" << 225;
         QTest::newRow("-1 refused by the frame") << "-1" << "frame" << "入力エラー" << 225;
         QTest::newRow("text refused by Esc") << "abc" << "escape" << "正しい値を入力してください" << 225;
+        // Whole numbers only, as the board's settings take them: a tenth
+        // could not be shown again.
+        QTest::newRow("a tenth refused") << "22.5" << "close button" << "正しい値を入力してください" << 225;
     }
     void settingsRowHeight()
     {
@@ -294,7 +297,7 @@ private Q_SLOTS:
         int looks = 0;
         frmVHSettei w(u.ctx(), host, [&looks] { ++looks; }, nullptr);
         w.show();
-        QCOMPARE(control<QLineEdit>(&w, "txtGrid")->text(), QStringLiteral("22.5"));
+        QCOMPARE(control<QLineEdit>(&w, "txtGrid")->text(), QStringLiteral("22")); // a stored 225, as 表示設定 shows it
         control<QLineEdit>(&w, "txtGrid")->setText(typed);
         if (how == u"close button")
             control<QPushButton>(&w, "cmdClose")->click();

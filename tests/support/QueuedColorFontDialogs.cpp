@@ -12,8 +12,9 @@ Choice<QColor> QueuedColorFontDialogs::color(QWidget*, const QString& title, con
 Choice<QFont> QueuedColorFontDialogs::font(QWidget*, const QString& title, const QFont& initial)
 {
     m_asked.append({title, QVariant(initial)});
-    Choice<QFont> f = m_fonts.isEmpty() ? Choice<QFont> {} : m_fonts.dequeue();
-    if (!f.chosen())
+    const FontAnswer answer = m_fonts.isEmpty() ? FontAnswer {} : m_fonts.dequeue();
+    Choice<QFont> f = answer.choice;
+    if (!f.chosen() || answer.startingFont)
         f.value = initial;
     return f;
 }

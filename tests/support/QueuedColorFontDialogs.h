@@ -15,10 +15,12 @@ public:
     Choice<QFont> font(QWidget*, const QString& title, const QFont& initial) override;
 
     void queueColor(const QColor& c) { m_colors.enqueue({ChoiceOutcome::Chosen, c}); }
-    void queueFont(const QFont& f) { m_fonts.enqueue({ChoiceOutcome::Chosen, f}); }
+    void queueFont(const QFont& f) { m_fonts.enqueue({{ChoiceOutcome::Chosen, f}, false}); }
+    // The next font chooser is left as it started and OK pressed.
+    void queueFontUnchanged() { m_fonts.enqueue({{ChoiceOutcome::Chosen, QFont()}, true}); }
     // The next chooser of that kind cancels or fails.
     void queueColorOutcome(ChoiceOutcome o) { m_colors.enqueue({o, QColor()}); }
-    void queueFontOutcome(ChoiceOutcome o) { m_fonts.enqueue({o, QFont()}); }
+    void queueFontOutcome(ChoiceOutcome o) { m_fonts.enqueue({{o, QFont()}, false}); }
 
     struct Asked {
         QString title;
@@ -28,6 +30,10 @@ public:
 
 private:
     QQueue<Choice<QColor>> m_colors;
-    QQueue<Choice<QFont>> m_fonts;
+    struct FontAnswer {
+        Choice<QFont> choice;
+        bool startingFont = false;
+    };
+    QQueue<FontAnswer> m_fonts;
     QList<Asked> m_asked;
 };
