@@ -122,7 +122,7 @@ private Q_SLOTS:
             // The board choice shows it read-only and not logged in on;
             // unticking its read box logs out of it (nothing to write).
             bool seen = false;
-            whenModal<frmKeijiban>([&](frmKeijiban* d) {
+            const auto choice = whenModal<frmKeijiban>([&](frmKeijiban* d) {
                 auto* login = control<QCheckBox>(d, "chkLogin1");
                 QVERIFY(login->text().endsWith(QStringLiteral("(読み取り専用)")));
                 QVERIFY(!login->isChecked());
