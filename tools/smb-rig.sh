@@ -17,6 +17,11 @@
 #                            stops smbd alone (the mounts stay: a share outage)
 #                            and starts it again on the same share
 #
+# PORLUNE_RIG_DELAY_MS=N (start): both clients reach smbd through
+# tools/latency-proxy.py on a loopback address of its own, which delivers
+# every byte a client sends N ms late: each request and its answer take N ms
+# more, as on an office network (5) or a VPN (20).
+#
 # State lives in PORLUNE_RIG_DIR (default: a folder under ${TMPDIR:-/tmp} named
 # after this checkout), so start and stop find each other and two checkouts can
 # run rigs side by side. Needs samba, smbnetfs and fuse3 (tools/install-deps.sh)
@@ -82,6 +87,7 @@ do_stop() {
     done
     kill_pidfile "$rig/smbnetfs.pid"
     kill_pidfile "$rig/smbnetfs2.pid"
+    kill_pidfile "$rig/proxy.pid"
     # smbd writes its own pid file (smbd.pid in the pid directory); it stops its
     # children when the parent ends.
     kill_pidfile "$rig/run/smbd.pid"
@@ -91,9 +97,12 @@ do_stop() {
             return 1
         fi
     done
-    if [ -s "$rig/added-address" ]; then
-        ip addr del "$(cat "$rig/added-address")" dev lo 2>/dev/null || true
-    fi
+    local added
+    for added in added-address added-address2; do
+        if [ -s "$rig/$added" ]; then
+            ip addr del "$(cat "$rig/$added")" dev lo 2>/dev/null || true
+        fi
+    done
     rm -rf "$rig"
 }
 
@@ -111,6 +120,24 @@ mount_one() { # mount point, HOME, pid file name
         || { local why; why="$(tail -5 "$rig/log/$pidname.out" 2>/dev/null)"; do_stop failed || true; die "smbnetfs did not mount $mnt: $why"; }
 }
 
+free_address() { # file recording an added address; prints a loopback address whose port 445 is free
+    local n
+    if ! port_busy 127.0.0.1 && [ ! -s "$rig/address" ]; then
+        echo 127.0.0.1; return
+    fi
+    for n in $(seq 2 60); do
+        port_busy "127.0.0.$n" && continue
+        [ "127.0.0.$n" = "$(cat "$rig/address" 2>/dev/null)" ] && continue
+        if [[ "$(ip -4 addr show dev lo)" == *" 127.0.0.$n/"* ]]; then
+            echo "127.0.0.$n"; return
+        fi
+        if ip addr add "127.0.0.$n/32" dev lo 2>/dev/null; then
+            echo "127.0.0.$n/32" >"$rig/$1"
+            echo "127.0.0.$n"; return
+        fi
+    done
+}
+
 do_start() {
     for tool in smbd smbpasswd smbnetfs; do
         command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || die "$tool missing: run tools/install-deps.sh"
@@ -126,21 +153,8 @@ do_start() {
     # smbnetfs only reaches the standard port 445. When 127.0.0.1:445 is taken
     # (a rig of another checkout), give this rig a loopback address of its own;
     # smbd only binds to addresses that an interface carries.
-    local addr=""
-    if ! port_busy 127.0.0.1; then
-        addr=127.0.0.1
-    else
-        for n in $(seq 2 60); do
-            port_busy "127.0.0.$n" && continue
-            if [[ "$(ip -4 addr show dev lo)" == *" 127.0.0.$n/"* ]]; then
-                addr="127.0.0.$n"; break
-            fi
-            if ip addr add "127.0.0.$n/32" dev lo 2>/dev/null; then
-                echo "127.0.0.$n/32" >"$rig/added-address"
-                addr="127.0.0.$n"; break
-            fi
-        done
-    fi
+    local addr
+    addr="$(free_address added-address)"
     [ -n "$addr" ] || die "port 445 on 127.0.0.1 is taken and no other loopback address can be used"
 
     cat >"$rig/etc/smb.conf" <<EOF
@@ -191,6 +205,19 @@ EOF
     wait_for 20 port_busy "$addr" \
         || die "smbd does not listen on $addr:445: $(tail -5 "$rig/log/smbd.log" 2>/dev/null)"
 
+    echo "$addr" >"$rig/address"
+    local client=$addr delay=${PORLUNE_RIG_DELAY_MS:-0}
+    if [ "$delay" != 0 ]; then
+        client="$(free_address added-address2)"
+        [ -n "$client" ] || { do_stop failed || true; die "no loopback address for the latency proxy"; }
+        setsid python3 "$repo/tools/latency-proxy.py" --listen "$client:445" --target "$addr:445" \
+            --delay-ms "$delay" >"$rig/log/proxy.out" 2>&1 </dev/null &
+        echo $! >"$rig/proxy.pid"
+        echo "$delay" >"$rig/delay"
+        wait_for 20 port_busy "$client" \
+            || { local why; why="$(tail -5 "$rig/log/proxy.out")"; do_stop failed || true; die "the latency proxy did not start: $why"; }
+    fi
+
     # The client side: libsmbclient reads HOME/.smb/smb.conf, smbnetfs its own
     # file. Each mount gets a HOME of its own, so the two smbnetfs processes
     # share no state and hold separate connections to the server.
@@ -208,7 +235,7 @@ smb_query_browsers  "false"
 use_libsecret       "false"
 smb_timeout         10000
 reply_timeout       30
-auth "$addr" "PORLUNERIG/$smb_user" "$smb_pass"
+auth "$client" "PORLUNERIG/$smb_user" "$smb_pass"
 EOF
         chmod 600 "$rig/$home/.smb/smbnetfs.conf"
     done
@@ -216,7 +243,7 @@ EOF
     mount_one "$rig/mnt" "$rig/home" smbnetfs
     mount_one "$rig/mnt2" "$rig/home2" smbnetfs2
 
-    local dir="$rig/mnt/$addr/$share_name" dir2="$rig/mnt2/$addr/$share_name"
+    local dir="$rig/mnt/$client/$share_name" dir2="$rig/mnt2/$client/$share_name"
     wait_for 30 test -d "$dir" \
         || { local why; why="$(ls "$dir" 2>&1 | head -1)"; do_stop failed || true; die "share not reachable through smbnetfs: $why"; }
     wait_for 30 test -d "$dir2" \
@@ -225,11 +252,11 @@ EOF
     mkdir -p "$work" 2>/dev/null || { do_stop failed || true; die "cannot create a folder on the share"; }
     # The second client must see what the first one made.
     wait_for 30 test -d "$work2" || { do_stop failed || true; die "the second mount does not see $work"; }
-    echo "$addr" >"$rig/address"
     printf 'export PORLUNE_SHARE_DIR=%q\n' "$work"
     printf 'export PORLUNE_SHARE_DIR2=%q\n' "$work2"
     printf 'export PORLUNE_RIG_DIR=%q\n' "$rig"
     log "share of $addr mounted twice; tests use $work and $work2"
+    [ "$delay" = 0 ] || log "every request $delay ms late (through the latency proxy on $client)"
 }
 
 # The file server goes away while both clients stay mounted (a share outage
@@ -257,7 +284,7 @@ case "${1:-}" in
         if [ -d "$rig" ] && is_mounted "$rig/mnt"; then
             second="not mounted"
             is_mounted "$rig/mnt2" && second="mounted"
-            echo "running: $rig (address $(cat "$rig/address" 2>/dev/null); second mount $second)"
+            echo "running: $rig (address $(cat "$rig/address" 2>/dev/null); second mount $second; $(cat "$rig/delay" 2>/dev/null || echo 0) ms added)"
         else
             echo "not running"; exit 1
         fi ;;
