@@ -9,7 +9,7 @@ packages=(
     libcurl4-openssl-dev python3-pyftpdlib
     xvfb xauth x11-utils xdotool
     openbox trayer imagemagick
-    samba smbnetfs fuse3 iproute2
+    samba smbnetfs fuse3 iproute2 strace
     fonts-noto-cjk qt6-translations-l10n
     libqt6printsupport6 poppler-utils
     clang libclang-rt-14-dev

@@ -53,7 +53,7 @@ for number, value in ((37, b"2"), (29, place)):
 open(path, "wb").write(bytes(data))
 PY
 report=$work/gap.txt
-PORLUNE_GAP_REPORT=$report "$folder/Porlune" >"$work/out.txt" 2>&1 &
+PORLUNE_GAP_REPORT=$report ${PORLUNE_WRAP:-} "$folder/Porlune" >"$work/out.txt" 2>&1 &
 ppid_=$!
 # The window is up when the gap report first appears (the watch ticks only
 # once the event loop runs): the forge waits for that, plus a settled second.

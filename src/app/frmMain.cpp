@@ -504,11 +504,6 @@ void frmMain::mnuMassage_Click()
     runDialog(dialog);
 }
 
-void frmMain::Ikifile_Show(const QString& path, bool force)
-{
-    m_view->show(path, force);
-}
-
 void frmMain::updateCaptionTime()
 {
     setWindowTitle(captionBase() + QStringLiteral(" (ﾃﾞｰﾀ取得日時:") + SetTimeText(m_ctx.clock())

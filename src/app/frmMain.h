@@ -55,8 +55,6 @@ public:
 
     // Group switch: re-reads the selected board and redraws the grid.
     void cboGroup_Click() override;
-    // Grid fill; redraws only when the board changed or force is set.
-    void Ikifile_Show(const QString& path, bool force);
     // The set button.
     void cmdSettei_Click();
     // Message poll: fetch from the mail place, one window per inbox file.

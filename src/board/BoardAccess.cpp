@@ -11,8 +11,11 @@
 #include "platform/TextCodec.h"
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
+#include "platform/WorkThread.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -231,13 +234,38 @@ void showDamagedBoard(IMessageBox& box)
               MsgIcon::Stop, MsgButtons::Ok, 0, false});
 }
 
+namespace {
+
+// What a read tells the copy's later reads: how many rows a whole board had,
+// and the stamp of the file read.
+void noteRead(AppContext& ctx, const BoardReadOutcome& out)
+{
+    if (out.status != BoardReadOutcome::Ok)
+        return;
+    ctx.board().lastStableRows.insert(out.path, int(out.rows.size()));
+    ctx.board().lastReadFileStamp = out.stamp;
+}
+
+} // namespace
+
 BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* heldClaim)
 {
-    const SharedClaim::Options& waits = ctx.board().waits;
+    if (!ctx.board().usable(path)) {
+        BoardReadOutcome out; // a path of the list this copy does not use: as if missing
+        out.path = path;
+        return out;
+    }
+    BoardReadOutcome out = readBoardFile(path, ctx.board().waits, ctx.board().lastStableRows.value(path, 0), heldClaim);
+    noteRead(ctx, out);
+    return out;
+}
+
+BoardReadOutcome readBoardFile(const QString& path, const SharedClaim::Options& waits, int stableRows,
+                               SharedClaim* heldClaim)
+{
     const bool ownClaim = heldClaim && heldClaim->isHeld();
     BoardReadOutcome out;
-    if (!ctx.board().usable(path))
-        return out; // a path of the list this copy does not use: as if missing
+    out.path = path;
     auto wait = [&] {
         if (ownClaim)
             heldClaim->refresh();
@@ -302,7 +330,7 @@ BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* he
             continue;
         }
         const bool looksHalfWritten = !raw.bytes.endsWith('\n')
-            || parsed.rows.size() < ctx.board().lastStableRows.value(path, 0);
+            || parsed.rows.size() < stableRows;
         if (looksHalfWritten) {
             // Looked at often, so the moment it is whole is not missed; these
             // waits do not count towards the restore of an empty board.
@@ -324,7 +352,6 @@ BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* he
                 continue;
             }
         }
-        ctx.board().lastStableRows.insert(path, int(parsed.rows.size()));
         out.status = BoardReadOutcome::Ok;
         out.rows = std::move(parsed.rows);
         out.beyondRows = std::move(parsed.beyondRows);
@@ -332,18 +359,29 @@ BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* he
         out.bytes = raw.bytes;
         out.stampText = raw.stampText;
         out.readOnly = raw.stamp.readOnly;
-        ctx.board().lastReadFileStamp = raw.stamp;
+        out.stamp = raw.stamp;
         return out;
     }
 }
 
-int Ikifile_Read(AppContext& ctx, const QString& path)
+int takeBoardRead(AppContext& ctx, const BoardReadOutcome& read)
 {
-    const BoardReadOutcome out = readBoard(ctx, path);
-    takeOver(ctx.board(), out);
-    if (out.status == BoardReadOutcome::Damaged)
+    noteRead(ctx, read);
+    takeOver(ctx.board(), read);
+    if (read.status == BoardReadOutcome::Damaged)
         showDamagedBoard(ctx.msgBox());
     return ctx.board().rowCount();
+}
+
+int Ikifile_Read(AppContext& ctx, const QString& path)
+{
+    return takeBoardRead(ctx, readBoard(ctx, path));
+}
+
+QRecursiveMutex& boardWorkLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
 }
 
 int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
@@ -412,8 +450,6 @@ CycleResult runCycle(AppContext& ctx, int boardIndex, const QString& boardPath, 
     // Callers pass a board table entry's path. Waits let events run, and a board
     // list chosen meanwhile rebuilds the table: the cycle keeps the board it began.
     const QString path = boardPath;
-    ++st.cyclesRunning;
-    const auto done = qScopeGuard([&st] { --st.cyclesRunning; });
     const QString lock = SharedClaim::lockPathFor(path);
     if (st.busyBoards.contains(path)) {
         reportFileError(ctx.msgBox(), kProcWrite, path, FileErrorKind::Open, EBUSY);
@@ -595,7 +631,15 @@ CycleResult runUpdateCycle(AppContext& ctx, int boardIndex, const QString& path,
 {
     // Boxes come once the cycle has ended and its claim is gone.
     const auto hold = ctx.reports().hold();
-    const CycleResult r = runCycle(ctx, boardIndex, path, change, keepBeyond);
+    BoardState& st = ctx.board();
+    ++st.cyclesRunning;
+    const auto done = qScopeGuard([&st] { --st.cyclesRunning; });
+    // The share is waited on off the window's thread; its timers see the
+    // cycle under way and start no other shared-file work meanwhile.
+    const CycleResult r = WorkThread::runWaitingFor([&] {
+        QMutexLocker lock(&boardWorkLock());
+        return runCycle(ctx, boardIndex, path, change, keepBeyond);
+    });
     if (r == CycleResult::Missing && shareAway(path))
         return CycleResult::Unreachable;
     return r;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/BoardRow.h"
+#include "platform/FileOps.h"
+#include "platform/SharedClaim.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +12,7 @@
 
 class AppContext;
 class IMessageBox;
+class QRecursiveMutex;
 class SharedClaim;
 
 // The board routines of a running copy: the board list, reading and writing board
@@ -120,9 +123,25 @@ struct BoardReadOutcome {
     QList<QByteArray> lines; // each row's line as read
     QString stampText;
     bool readOnly = false;  // the file as read carries the read-only attribute
+    Fs::FileStamp stamp;    // taken from the handle the bytes came through
+    QString path;
     int attempts = 0;
 };
 // The wait-restore-read loop without the message box. heldClaim, when given, is
 // the claim of path held by the caller (refreshed while waiting, used for the
 // restore); otherwise a restore takes the claim itself.
 BoardReadOutcome readBoard(AppContext& ctx, const QString& path, SharedClaim* heldClaim = nullptr);
+// The same loop with nothing of the copy's state touched, for a read off the
+// window's thread: waits and the row count of the last whole read of path
+// (readBoard's) are given; takeBoardRead notes what it found.
+BoardReadOutcome readBoardFile(const QString& path, const SharedClaim::Options& waits, int stableRows,
+                               SharedClaim* heldClaim = nullptr);
+// The second half of Ikifile_Read, on the window's thread: the row table takes
+// what readBoard found, the damaged-board message if it was damaged. Returns
+// the row count.
+int takeBoardRead(AppContext& ctx, const BoardReadOutcome& read);
+
+// Held by work on the boards that runs off the window's thread (a refresh's
+// reads, an update cycle), so that such work of one copy runs one piece at a
+// time and in order, as it did on the window's thread.
+QRecursiveMutex& boardWorkLock();

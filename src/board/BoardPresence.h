@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class AppContext;
@@ -23,15 +24,36 @@ public:
     // when its one-second count exceeds setting 41); 0 when it does not refresh.
     qint64 intervalMs() const;
 
+    // What a beat needs of the copy's state, taken on the window's thread,
+    // so that the beat itself (share work only) can run on another.
+    struct BeatPlan {
+        QString user;
+        QStringList paths;
+        QSet<QString> toCheck; // not beaten beside yet: read as a board first
+        int intervalSeconds = 0;
+    };
+    BeatPlan beatPlan() const;
     // This copy's heartbeat on every board it is logged in to.
-    void beat();
+    void beat(const BeatPlan& plan);
+    void beat() { beat(beatPlan()); }
     // Clean exit: the heartbeats go.
     void stop();
 
-    // After the board at path was read: looks at its heartbeats and at the
-    // shared places. Returns the places that have just become unreachable
-    // (each reported once, until it comes back).
-    QList<ShareHealth::Place> boardRead(const QString& path);
+    // The same for a look after a board was read.
+    struct LookPlan {
+        QString path, boardList, mailPlace;
+        bool boardAnswered = false; // the read has just shown the board reachable
+        qint64 intervalMs = 0;
+        qint64 nowMs = 0;
+        QDateTime now;
+    };
+    LookPlan lookPlan(const QString& path) const;
+    // After the board at plan.path was read: looks at its heartbeats and at
+    // the shared places (the board itself only when the read did not answer).
+    // Returns the places that have just become unreachable (each reported
+    // once, until it comes back).
+    QList<ShareHealth::Place> boardRead(const LookPlan& plan);
+    QList<ShareHealth::Place> boardRead(const QString& path) { return boardRead(lookPlan(path)); }
 
     struct RowMark {
         bool stale = false;

@@ -4,12 +4,17 @@
 #include "board/BoardGrid.h"
 #include "core/AppContext.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkThread.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -72,11 +77,10 @@ void BoardView::refresh()
 {
     // A failure met at every refresh is boxed once, after the refresh.
     const auto hold = m_ctx.reports().hold(QStringLiteral("board refresh"));
-    m_presence.beat();
     // Whereabouts set while a share was away, now that it may be back.
     if (pendingChangeCount(m_ctx) > 0)
         flushPendingChanges(m_ctx);
-    switchGroup();
+    take(true);
 }
 
 bool BoardView::selectGroup(int item)
@@ -115,6 +119,11 @@ void BoardView::reportOutages(const QList<ShareHealth::Place>& gone)
 
 void BoardView::switchGroup()
 {
+    take(false);
+}
+
+void BoardView::take(bool beat)
+{
     if (!hasBoard())
         return;
     // Released after m_switches: a box shown while switching would hold the timers.
@@ -122,44 +131,81 @@ void BoardView::switchGroup()
     ++m_switches;
     const auto done = qScopeGuard([this] { --m_switches; });
     BoardState& board = m_ctx.board();
-    BoardEntry& entry = board.entries[std::size_t(selectedBoardIndex())];
-    board.currentPath = entry.path;
-    if (!board.usable(entry.path)) {
+    const int index = selectedBoardIndex();
+    const QString path = board.entries[std::size_t(index)].path;
+    board.currentPath = path;
+    if (!board.usable(path)) {
         // A path of the board list this copy does not use: nothing there is
         // looked at, not even its heartbeats; the board choice says why.
+        if (beat) {
+            const BoardPresence::BeatPlan plan = m_presence.beatPlan();
+            WorkThread::runWaitingFor([&] {
+                QMutexLocker lock(&boardWorkLock());
+                m_presence.beat(plan);
+            });
+        }
         board.rows.clear();
-        entry.rowCount = 0;
+        board.entries[std::size_t(index)].rowCount = 0;
         m_grid.setRowCount(0);
         board.shownPath.clear();
         applyMarks();
         return;
     }
-    entry.rowCount = Ikifile_Read(m_ctx, entry.path);
-    reportOutages(m_presence.boardRead(entry.path));
-    if (!Fs::exists(entry.path)) {
+    struct Look {
+        BoardReadOutcome read;
+        bool folderAway = false;
+        QList<ShareHealth::Place> gone;
+    };
+    // All the worker needs of the copy's state is taken here: while it works
+    // the window's timers and painting go on.
+    std::optional<BoardPresence::BeatPlan> beatPlan;
+    if (beat)
+        beatPlan = m_presence.beatPlan();
+    BoardPresence::LookPlan lookPlan = m_presence.lookPlan(path);
+    const SharedClaim::Options waits = board.waits;
+    const int stableRows = board.lastStableRows.value(path, 0);
+    const Look look = WorkThread::runWaitingFor([&] {
+        QMutexLocker lock(&boardWorkLock());
+        Look l;
+        if (beatPlan)
+            m_presence.beat(*beatPlan);
+        l.read = readBoardFile(path, waits, stableRows);
+        if (l.read.status == BoardReadOutcome::Missing)
+            l.folderAway = !Fs::isDir(QFileInfo(path).absolutePath());
+        lookPlan.boardAnswered = l.read.status != BoardReadOutcome::Missing;
+        l.gone = m_presence.boardRead(lookPlan);
+        return l;
+    });
+    // The board list may have been read again while the share was looked at
+    // (a dialog's timer): the entry is found again by its path.
+    const int rowCount = takeBoardRead(m_ctx, look.read);
+    for (BoardEntry& e : board.entries)
+        if (e.number != 0 && e.path == path)
+            e.rowCount = rowCount;
+    reportOutages(look.gone);
+    if (look.read.status == BoardReadOutcome::Missing) {
         // A share that is away keeps the last rows in view (marked in the
         // status line); a board file that is not there shows no rows.
-        if (!Fs::isDir(QFileInfo(entry.path).absolutePath()) && board.shownPath == entry.path) {
+        if (look.folderAway && board.shownPath == path) {
             applyMarks();
             return;
         }
         m_grid.setRowCount(0);
         board.shownPath.clear();
+        m_shownBytes.clear();
         applyMarks();
         return;
     }
-    show(entry.path, m_forceRedraw);
+    fill(path, look.read, m_forceRedraw);
     m_forceRedraw = false;
-    m_currentReadOnly = entry.readOnly;
+    m_currentReadOnly = board.entries[std::size_t(selectedBoardIndex())].readOnly;
     Q_EMIT readOnlyChanged(m_currentReadOnly);
 }
 
-void BoardView::show(const QString& path, bool force)
+void BoardView::fill(const QString& path, const BoardReadOutcome& read, bool force)
 {
-    if (!Fs::exists(path))
-        return;
     BoardState& board = m_ctx.board();
-    if (Fs::isReadOnly(path)) {
+    if (read.readOnly) {
         for (BoardEntry& e : board.entries)
             if (e.number != 0 && e.path == path)
                 e.readOnly = true;
@@ -171,21 +217,15 @@ void BoardView::show(const QString& path, bool force)
         Q_EMIT readOnlyChanged(true);
     }
 
-    const Fs::FileStamp stamp = Fs::stamp(path);
-    if (!force && path == board.shownPath && stamp == m_shownStamp) {
+    if (!force && path == board.shownPath && read.bytes == m_shownBytes) {
         Q_EMIT taken();
         m_grid.clearChoice();
         applyMarks();
         return;
     }
-
-    // The row table holds the board just read by the group switch; a fill of
-    // another path reads it here.
-    if (path != board.currentPath || board.lastReadFileStamp != stamp)
-        Ikifile_Read(m_ctx, path);
     board.shownPath = path;
     board.shownStamp = board.lastReadStamp;
-    m_shownStamp = board.lastReadFileStamp;
+    m_shownBytes = read.bytes;
 
     m_grid.fill(board, m_ctx.settings());
     Q_EMIT taken();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardAccess.h"
 #include "board/BoardPresence.h"
 #include "platform/FileOps.h"
 
@@ -36,11 +37,8 @@ public:
     // The next switch redraws even an unchanged board.
     void forceRedraw() { m_forceRedraw = true; }
     void redraw();
-    // Fills the grid from the board at path unless it is the one shown and
-    // unchanged (or force is set); marks a read-only board in the group box.
-    void show(const QString& path, bool force);
-    // The board refresh: this copy's heartbeat, whereabouts kept while a share
-    // was away written, the group switch.
+    // The board refresh: whereabouts kept while a share was away written,
+    // then this copy's heartbeat and the group switch.
     void refresh();
     // Group box item (F1 to F12): selected and switched to; false when there
     // is no such item.
@@ -67,6 +65,14 @@ Q_SIGNALS:
     void readOnlyChanged(bool readOnly);
 
 private:
+    // The group switch, with this copy's heartbeat first when beat is set. The
+    // share is looked at off the window's thread (WorkThread): the board read
+    // once, the heartbeats beside it listed once, the other places looked at;
+    // the grid keeps what it shows until the answer is in.
+    void take(bool beat);
+    // Fills the grid from the board read at path unless it is the one shown
+    // and unchanged (or force is set); marks a read-only board in the group box.
+    void fill(const QString& path, const BoardReadOutcome& read, bool force);
     void fillGroups(const GroupBoxItems& groups);
     void applyMarks();
     void reportOutages(const QList<ShareHealth::Place>& gone);
@@ -76,7 +82,7 @@ private:
     BoardGrid& m_grid;
     QLabel& m_status;
     BoardPresence m_presence;
-    Fs::FileStamp m_shownStamp; // of the board the grid was filled from last
+    QByteArray m_shownBytes; // of the board the grid was filled from last
     bool m_forceRedraw = false;
     bool m_currentReadOnly = false;
     bool m_stopped = false;

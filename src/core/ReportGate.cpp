@@ -1,5 +1,9 @@
 #include "core/ReportGate.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 #include <utility>
 
 ReportGate::Hold::Hold(ReportGate& gate, const QString& source) : m_gate(gate)
@@ -20,6 +24,14 @@ QString ReportGate::keyOf(const MsgBoxRequest& request)
 
 MsgResult ReportGate::show(const MsgBoxRequest& request)
 {
+    // Shared-file work on a work thread reports through here: boxes, and the
+    // queue they wait in, belong to the window's thread, which is waiting for
+    // that work with its events going on.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        MsgResult answer = MsgResult::Ok;
+        QMetaObject::invokeMethod(app, [&] { answer = show(request); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     if (m_depth > 0 && request.buttons == MsgButtons::Ok) {
         m_queue.append(request);
         return MsgResult::Ok;

@@ -262,6 +262,13 @@ int rename(const QString& from, const QString& to)
     return 0;
 }
 
+int renameOwn(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return ENOENT;
+    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+}
+
 int modeOf(const QString& path)
 {
     struct stat st;
@@ -309,14 +316,22 @@ bool wildcardMatch(QStringView name, QStringView pattern)
 
 } // namespace
 
-QList<QStringList> list(const QString& folder, const QStringList& patterns)
+QList<QStringList> list(const QString& folder, const QStringList& patterns, int* error)
 {
     QList<QStringList> found(patterns.size());
-    if (folder.isEmpty())
+    if (error)
+        *error = 0;
+    if (folder.isEmpty()) {
+        if (error)
+            *error = ENOENT;
         return found;
+    }
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    if (!dir) {
+        if (error)
+            *error = errno;
         return found;
+    }
     QStringList folded;
     for (const QString& pattern : patterns)
         folded.append(pattern.toCaseFolded());
@@ -356,7 +371,7 @@ QList<QStringList> list(const QString& folder, const QStringList& patterns)
     return found;
 }
 
-QByteArray readBytes(const QString& path, int* error, FileStamp* stamp)
+QByteArray readBytes(const QString& path, int* error, FileStamp* stamp, qint64 maxBytes)
 {
     auto fail = [&](int e) {
         if (error)
@@ -375,6 +390,8 @@ QByteArray readBytes(const QString& path, int* error, FileStamp* stamp)
     int statErr = ::fstat(fd, &st) != 0 ? errno : 0;
     if (statErr == 0 && !S_ISREG(st.st_mode))
         statErr = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (statErr == 0 && maxBytes >= 0 && st.st_size > maxBytes)
+        statErr = EFBIG;
     if (statErr == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         statErr = errno;
     if (statErr) {
@@ -398,6 +415,11 @@ QByteArray readBytes(const QString& path, int* error, FileStamp* stamp)
         if (n == 0)
             break;
         out.append(buf, n);
+        if (maxBytes >= 0 && out.size() > maxBytes) {
+            // Grew after the look at its size.
+            ::close(fd);
+            return fail(EFBIG);
+        }
     }
     ::close(fd);
     if (error)

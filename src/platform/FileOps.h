@@ -47,6 +47,9 @@ int remove(const QString& path);
 // Fails with EEXIST when to exists, as the program's rename never replaces.
 // Works between folders and between file systems.
 int rename(const QString& from, const QString& to);
+// One rename request, nothing looked at before or after: for a file only this
+// copy names and writes, under a name nobody else takes.
+int renameOwn(const QString& from, const QString& to);
 int makeDir(const QString& path);
 // Where a symbolic link finally points (absolute), or path itself when it is
 // no link or a broken one. A file replaced by renaming over it is replaced
@@ -59,10 +62,13 @@ int modeOf(const QString& path);
 // (* and ?), in name order.
 QStringList list(const QString& folder, const QString& pattern);
 // The same for several patterns from one listing of folder: one list per pattern.
-QList<QStringList> list(const QString& folder, const QStringList& patterns);
+// error, when given, gets 0 or why the folder could not be listed.
+QList<QStringList> list(const QString& folder, const QStringList& patterns, int* error = nullptr);
 
 // stamp, when given, is taken from the handle the bytes were read through.
-QByteArray readBytes(const QString& path, int* error = nullptr, FileStamp* stamp = nullptr);
+// maxBytes >= 0: a file longer than that is not read (EFBIG), as for files
+// anybody can write that are only ever small.
+QByteArray readBytes(const QString& path, int* error = nullptr, FileStamp* stamp = nullptr, qint64 maxBytes = -1);
 int writeBytes(const QString& path, const QByteArray& bytes); // creates or empties, then writes
 // Writes at the file's end as found at opening (created when missing). Two
 // appenders at once can overwrite each other: a shared file's appenders hold

@@ -502,6 +502,17 @@ bool SharedClaim::breakStale(const Sight& judged, Observation& breakerObserved)
     return broken;
 }
 
+namespace {
+
+// Jitter keeps waiters of several machines from retrying in step; a waiter
+// that has waited long looks more often, so newcomers do not keep overtaking it.
+int nextStep(int step, qint64 waitedMs)
+{
+    return waitedMs > 1000 ? 30 : std::min(step * 2, 80);
+}
+
+} // namespace
+
 int SharedClaim::acquire()
 {
     if (m_held)
@@ -525,6 +536,8 @@ int SharedClaim::acquire()
             return err;
         if (total.elapsed() >= m_options.maxWaitMs)
             return ETIMEDOUT;
+        if (err == EEXIST && !observed.seen && glanceUntilGoneOrAged(total, step))
+            continue; // gone: try at once
         if (err == EEXIST) {
             // A breaker claim left by a copy that died while breaking is
             // watched from the first look too, so that the claim and its
@@ -535,7 +548,10 @@ int SharedClaim::acquire()
             switch (look(m_lockPath, observed, &seen)) {
             case Look::Gone:
                 // Released just now (or a cached name on a network mount): try
-                // again almost at once.
+                // again almost at once. The next claim found is another one,
+                // young again.
+                observed = Observation {};
+                breakerObserved = Observation {};
                 pause(1);
                 continue;
             case Look::Stale:
@@ -548,12 +564,41 @@ int SharedClaim::acquire()
                 break;
             }
         }
-        // Jitter keeps waiters of several machines from retrying in step; a
-        // waiter that has waited long looks more often, so newcomers do not
-        // keep overtaking it.
         pause(step / 2 + int(QRandomGenerator::global()->bounded(step / 2 + 1)));
-        step = total.elapsed() > 1000 ? 30 : std::min(step * 2, 80);
+        step = nextStep(step, total.elapsed());
     }
+}
+
+bool SharedClaim::glanceUntilGoneOrAged(const QElapsedTimer& total, int& step) const
+{
+    // Most claims are held for a moment, and many copies may be waiting on one:
+    // while the same claim folder stands young, a waiter only looks whether it
+    // is still there (one request), neither trying to make it nor opening its
+    // description. A claim that stands longer is judged in full (its holder
+    // gone, its age).
+    constexpr int kYoungMs = 1000;
+    const QByteArray path = native(m_lockPath);
+    quint64 inode = 0;
+    qint64 ctimeNs = 0;
+    QElapsedTimer same;
+    while (total.elapsed() < m_options.maxWaitMs) {
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR;
+        if (!S_ISDIR(st.st_mode))
+            return false;
+        const qint64 ctime = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        if (!same.isValid() || st.st_ino != inode || ctime != ctimeNs) {
+            inode = st.st_ino;
+            ctimeNs = ctime;
+            same.start();
+        } else if (same.elapsed() >= kYoungMs) {
+            return false;
+        }
+        pause(step / 2 + int(QRandomGenerator::global()->bounded(step / 2 + 1)));
+        step = nextStep(step, total.elapsed());
+    }
+    return false;
 }
 
 void SharedClaim::SinceTouched::start()

@@ -209,6 +209,9 @@ private:
     };
     enum class Look { Gone, Live, Stale };
     Look look(const QString& path, Observation& observed, Sight* sight) const;
+    // Waits, looking only whether the claim folder is there, while it is
+    // young; true when it went, false when it aged (or is no plain folder).
+    bool glanceUntilGoneOrAged(const QElapsedTimer& total, int& step) const;
     // Creates the claim folder with our description. 0, EEXIST, or the system error.
     int tryCreate(const QString& path, const QByteArray& description) const;
     // Writes the description into a claim folder just made. 0 or the system error.

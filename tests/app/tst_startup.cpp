@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -383,6 +385,31 @@ private Q_SLOTS:
         gate.show(report(QStringLiteral("a"))); // no hold: at once, however often
         gate.show(report(QStringLiteral("a")));
         QCOMPARE(shown.shown().size(), 5);
+    }
+
+    // Work on a work thread reports too: its boxes (a question asked at once,
+    // a report kept for the end of the hold) are the window thread's.
+    void boxesFromAWorkThreadAreTheWindowThreads()
+    {
+        RecordingMessageBox shown;
+        ReportGate gate(shown);
+        QList<QThread*> shownOn;
+        shown.onShow = [&](const MsgBoxRequest&) { shownOn.append(QThread::currentThread()); };
+        shown.queueAnswer(MsgResult::Yes);
+        MsgResult answer = MsgResult::No;
+        {
+            const auto hold = gate.hold();
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                answer = gate.show({QStringLiteral("q"), QStringLiteral("t"), MsgIcon::Question, MsgButtons::YesNo, 1, true});
+                gate.show(report(QStringLiteral("a")));
+            }));
+            worker->start();
+            QTRY_VERIFY(worker->isFinished());
+            QCOMPARE(shown.texts(), QStringList {QStringLiteral("q")});
+        }
+        QCOMPARE(answer, MsgResult::Yes);
+        QCOMPARE(shown.texts(), (QStringList {QStringLiteral("q"), QStringLiteral("a")}));
+        QCOMPARE(shownOn, (QList<QThread*> {QThread::currentThread(), QThread::currentThread()}));
     }
 
     // A timer's work that meets the same failure at every tick reports it

@@ -79,11 +79,6 @@ struct PresenceOffice {
 
     void refresh(frmMain& w) { refreshOnce(user, w); }
 
-    QString heartbeatOf(const QString& name) const
-    {
-        return Paths::join(Heartbeat::folderFor(board), Heartbeat::fileNameFor(name));
-    }
-
     TestUser& user;
     QString board, banList, mail;
 };

@@ -10,9 +10,12 @@
 #include "platform/TextCodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <array>
 #include <cerrno>
@@ -592,6 +595,38 @@ void TestBoardAccess::nestedCycleOnSameBoardRefused()
     QCOMPARE(u->box().shown().size(), 1);
     QCOMPARE(rowsOf(path)[2].destination, QStringLiteral("外"));
     QCOMPARE(rowsOf(path)[0].destination, QStringLiteral("会議"));
+}
+
+void TestBoardAccess::cycleWaitsOffTheWindowThread()
+{
+    // While a cycle waits for another copy's claim, the window's timers go on
+    // (its waits need not let events run themselves).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.iki"));
+    writeRows(path, threePeople());
+    auto u = quickUser();
+    auto other = std::make_unique<SharedClaim>(SharedClaim::lockPathFor(path));
+    QCOMPARE(other->acquire(), 0);
+    QThread* waitedOn = nullptr;
+    QElapsedTimer held;
+    held.start();
+    u->ctx().board().waits.pause = [&](int) {
+        waitedOn = QThread::currentThread();
+        QThread::msleep(20);
+        if (held.elapsed() > 300)
+            other.reset();
+    };
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    QCOMPARE(runUpdateCycle(u->ctx(), 0, path, [](QList<BoardRow>& rows) { rows[0].destination = QStringLiteral("外"); }),
+             CycleResult::Written);
+    tick.stop();
+    QVERIFY(waitedOn && waitedOn != QThread::currentThread());
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(rowsOf(path)[0].destination, QStringLiteral("外"));
+    QCOMPARE(u->ctx().board().cyclesRunning, 0);
 }
 
 void TestBoardAccess::boardTableReloadedDuringCycle()

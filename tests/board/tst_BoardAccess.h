@@ -33,6 +33,7 @@ private Q_SLOTS:
     void onlyShownAndLoggedInBoards();
     void readOnlyBoardNotWritten();
     void nestedCycleOnSameBoardRefused();
+    void cycleWaitsOffTheWindowThread();
     void boardTableReloadedDuringCycle();
     void boardReachedThroughLinks();
     void ikifileWriteKeepsBackup();

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QComboBox>
@@ -126,15 +127,53 @@ private Q_SLOTS:
     void fileNamesStandForAnyName()
     {
         QFETCH(QString, name);
-        const QString file = Heartbeat::fileNameFor(name);
+        const QString file = Heartbeat::fileNameFor(name, "k3x", 9223372036854775807ULL, 99999);
         QVERIFY(file.endsWith(QLatin1String(".hb")));
-        for (QChar c : file.chopped(3))
+        const QString hex = file.section(u'.', 0, 0);
+        QCOMPARE(hex, Heartbeat::hexOf(name));
+        for (QChar c : hex)
             QVERIFY2(QStringLiteral("0123456789ABCDEF").contains(c), qPrintable(file));
-        // The name as a board file gives it back (its Shift-JIS form).
-        QCOMPARE(Heartbeat::userOf(file), Sjis::decode(Sjis::encode(name)));
-        QVERIFY(Heartbeat::fileNameFor(QString()).isEmpty());
-        QVERIFY(Heartbeat::userOf(QStringLiteral("ABC.hb")).isEmpty());
-        QVERIFY(Heartbeat::userOf(QStringLiteral("notes.txt")).isEmpty());
+        // The name gives back what it stands for (the user in its Shift-JIS form).
+        const auto p = Heartbeat::parse(file);
+        QVERIFY(p);
+        QCOMPARE(p->user, Sjis::decode(Sjis::encode(name)));
+        QCOMPARE(p->token, QByteArray("k3x"));
+        QCOMPARE(p->counter, 9223372036854775807ULL);
+        QCOMPARE(p->intervalSeconds, 99999);
+        QVERIFY(!p->earlierForm);
+        // The earlier form is still somebody's.
+        const auto earlier = Heartbeat::parse(hex + QStringLiteral(".hb"));
+        QVERIFY(earlier && earlier->earlierForm);
+        QCOMPARE(earlier->user, p->user);
+    }
+
+    // Anything else in the folder is nobody's heartbeat; nothing is made for
+    // what cannot be named.
+    void otherNamesAreNobodys_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("not ours") << QStringLiteral("notes.txt");
+        QTest::newRow("odd hex") << QStringLiteral("ABC.hb");
+        QTest::newRow("not hex") << QStringLiteral("XYZW.hb");
+        QTest::newRow("three parts") << QStringLiteral("8C8E.ab.1.hb");
+        QTest::newRow("five parts") << QStringLiteral("8C8E.ab.1.3.4.hb");
+        QTest::newRow("upper-case token") << QStringLiteral("8C8E.AB.1.3.hb");
+        QTest::newRow("empty token") << QStringLiteral("8C8E..1.3.hb");
+        QTest::newRow("signed counter") << QStringLiteral("8C8E.ab.-1.3.hb");
+        QTest::newRow("counter too long") << QStringLiteral("8C8E.ab.12345678901234567890.3.hb");
+        QTest::newRow("no interval") << QStringLiteral("8C8E.ab.1.0.hb");
+        QTest::newRow("interval too long") << QStringLiteral("8C8E.ab.1.100000.hb");
+        QTest::newRow("aside copy") << QStringLiteral("8C8E.ab.1.3.hb~1");
+    }
+
+    void otherNamesAreNobodys()
+    {
+        QFETCH(QString, file);
+        QVERIFY(!Heartbeat::parse(file));
+        QVERIFY(Heartbeat::userOf(file).isEmpty());
+        QVERIFY(Heartbeat::fileNameFor(QString(), "ab", 1, 3).isEmpty());
+        QVERIFY(Heartbeat::fileNameFor(kMe, "a.b", 1, 3).isEmpty());
+        QVERIFY(Heartbeat::fileNameFor(kMe, QByteArray(), 1, 3).isEmpty());
     }
 
     // A writer beating every interval and a reader looking every interval, at
@@ -203,8 +242,86 @@ private Q_SLOTS:
         QVERIFY(monitor.isStale(board, kSato));
     }
 
+    // A beat is a rename of the copy's own file: what is inside was written
+    // once. A rename whose answer was lost, or a folder somebody cleared, is
+    // mended at the next beat with one file again.
+    void lifeIsInTheNames()
+    {
+        QTemporaryDir dir;
+        const QString board = dir.filePath(QStringLiteral("b.iki"));
+        const QString folder = Heartbeat::folderFor(board);
+        QVERIFY(TextFile::writeLines(board, {rowLine(kSato, QStringLiteral("1"), QString(), QString())}) == 0);
+        HeartbeatWriter writer("me");
+        QCOMPARE(writer.beat(kSato, {board}, 3), 1);
+        QCOMPARE(Heartbeat::filesOf(board, kSato), QStringList{Heartbeat::fileNameFor(kSato, "me", 1, 3)});
+        QCOMPARE(writer.beat(kSato, {board}, 3), 1);
+        const QString second = Heartbeat::fileNameFor(kSato, "me", 2, 3);
+        QCOMPARE(Heartbeat::filesOf(board, kSato), QStringList{second});
+        QCOMPARE(Fs::readBytes(Paths::join(folder, second)), QByteArray("me 1 3\r\n"));
+
+        QCOMPARE(Fs::renameOwn(Paths::join(folder, second), Paths::join(folder, Heartbeat::fileNameFor(kSato, "me", 7, 3))), 0);
+        QCOMPARE(Fs::writeBytes(Paths::join(folder, Heartbeat::fileNameFor(kSato, "me", 5, 3)), "me 5 3\r\n"), 0);
+        QCOMPARE(writer.beat(kSato, {board}, 3), 1);
+        QCOMPARE(Heartbeat::filesOf(board, kSato), QStringList{Heartbeat::fileNameFor(kSato, "me", 3, 3)});
+
+        for (const QString& f : Fs::list(folder, QStringLiteral("*")))
+            QCOMPARE(Fs::remove(Paths::join(folder, f)), 0);
+        QCOMPARE(writer.beat(kSato, {board}, 3), 1);
+        const QString fourth = Heartbeat::fileNameFor(kSato, "me", 4, 3);
+        QCOMPARE(Heartbeat::filesOf(board, kSato), QStringList{fourth});
+        QCOMPARE(Fs::readBytes(Paths::join(folder, fourth)), QByteArray("me 4 3\r\n"));
+    }
+
+    // Files of the same user by other runs: the one a crashed run left goes
+    // once no reader could still take it for alive; a run beating elsewhere
+    // and an earlier copy that still rewrites its file are left alone.
+    void earlierRunsLeftoversGo()
+    {
+        QTemporaryDir dir;
+        const QString board = dir.filePath(QStringLiteral("b.iki"));
+        const QString folder = Heartbeat::folderFor(board);
+        QVERIFY(TextFile::writeLines(board, {rowLine(kSato, QStringLiteral("1"), QString(), QString())}) == 0);
+        const QString earlier = Paths::join(folder, Heartbeat::hexOf(kSato) + QStringLiteral(".hb"));
+        HeartbeatWriter crashed("crashed"), elsewhere("elsewhere");
+        QCOMPARE(crashed.beat(kSato, {board}, 1), 1);
+        QCOMPARE(elsewhere.beat(kSato, {board}, 1), 1);
+        QCOMPARE(Fs::writeBytes(earlier, "old 1 1\r\n"), 0);
+        const QString crashedFile = Heartbeat::filesOf(board, kSato).filter(QStringLiteral(".crashed.")).value(0);
+        QVERIFY(!crashedFile.isEmpty());
+
+        // Allowed four intervals of one second (the longest either declares).
+        auto me = std::make_unique<HeartbeatWriter>("me");
+        QElapsedTimer t;
+        t.start();
+        for (int k = 2; t.elapsed() < 4600; ++k) {
+            QCOMPARE(elsewhere.beat(kSato, {board}, 1), 1);
+            QCOMPARE(Fs::writeBytes(earlier, "old " + QByteArray::number(k) + " 1\r\n"), 0);
+            QCOMPARE(me->beat(kSato, {board}, 1), 1);
+            QVERIFY(Fs::isFile(earlier));
+            QTest::qWait(250);
+        }
+        QStringList left = Heartbeat::filesOf(board, kSato);
+        QVERIFY2(!left.contains(crashedFile), qPrintable(left.join(u' ')));
+        QCOMPARE(left.size(), 3);
+        QVERIFY(left.contains(Heartbeat::hexOf(kSato) + QStringLiteral(".hb")));
+
+        // The earlier copy stops rewriting (it crashed): the next run sweeps it.
+        me->stop();
+        me = std::make_unique<HeartbeatWriter>("next");
+        t.restart();
+        while (t.elapsed() < 4600) {
+            QCOMPARE(elsewhere.beat(kSato, {board}, 1), 1);
+            QCOMPARE(me->beat(kSato, {board}, 1), 1);
+            QTest::qWait(250);
+        }
+        left = Heartbeat::filesOf(board, kSato);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(!left.contains(Heartbeat::hexOf(kSato) + QStringLiteral(".hb")));
+    }
+
     // Clean exit removes the heartbeat: the user is simply not watched. A
-    // restarted copy (a new run) is seen alive again even with counter 1.
+    // restarted copy (a new run) is seen alive again even with counter 1, and
+    // sweeps the file its killed run left.
     void cleanExitAndRestart_data()
     {
         SHARED_PLACES_TWO_MOUNTS_DATA();
@@ -219,30 +336,33 @@ private Q_SLOTS:
         QVERIFY(TextFile::writeLines(board, {rowLine(kSato, QStringLiteral("1"), QString(), QString())}) == 0);
         HeartbeatMonitor monitor; // the reader is the other client
         auto writer = std::make_unique<HeartbeatWriter>();
-        QCOMPARE(writer->beat(kSato, {board}, 2), 1);
-        const QString file = Paths::join(Heartbeat::folderFor(board2), Heartbeat::fileNameFor(kSato));
-        QTRY_VERIFY_WITH_TIMEOUT(Fs::isFile(file), 10000);
+        QCOMPARE(writer->beat(kSato, {board}, 1), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Heartbeat::filesOf(board2, kSato).size() == 1, 10000);
         qint64 t = 0;
-        monitor.look(board2, t, QDateTime(), 2000);
+        monitor.look(board2, t, QDateTime(), 1000);
         for (int k = 0; k < 3; ++k) {
-            t += 2000;
-            monitor.look(board2, t, QDateTime(), 2000);
+            t += 1000;
+            monitor.look(board2, t, QDateTime(), 1000);
         }
         QVERIFY(monitor.isStale(board2, kSato)); // killed, as it were
 
-        const QByteArray last = Fs::readBytes(file);
+        const QStringList killed = Heartbeat::filesOf(board2, kSato);
         writer = std::make_unique<HeartbeatWriter>(); // the next start
-        QCOMPARE(writer->beat(kSato, {board}, 2), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(Fs::readBytes(file) != last, 10000);
-        t += 2000;
-        monitor.look(board2, t, QDateTime(), 2000);
+        QCOMPARE(writer->beat(kSato, {board}, 1), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Heartbeat::filesOf(board2, kSato).size() == 2, 10000);
+        t += 1000;
+        monitor.look(board2, t, QDateTime(), 1000);
         QVERIFY(!monitor.isStale(board2, kSato));
+        QTest::qWait(4200); // past what any reader allows the killed run
+        QCOMPARE(writer->beat(kSato, {board}, 1), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Heartbeat::filesOf(board2, kSato).size() == 1, 10000);
+        QVERIFY(!Heartbeat::filesOf(board2, kSato).contains(killed.value(0)));
 
         writer->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!Fs::exists(file), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Heartbeat::filesOf(board2, kSato).isEmpty(), 10000);
         for (int k = 0; k < 5; ++k) {
-            t += 2000;
-            monitor.look(board2, t, QDateTime(), 2000);
+            t += 1000;
+            monitor.look(board2, t, QDateTime(), 1000);
         }
         QVERIFY(!monitor.seen(board2, kSato));
         QVERIFY(!monitor.isStale(board2, kSato));
@@ -363,7 +483,7 @@ private Q_SLOTS:
         HeartbeatWriter sato;
         QCOMPARE(sato.beat(kSato, {office.board}, 2), 1);
         auto w = office.open();
-        QVERIFY(Fs::isFile(office.heartbeatOf(kMe))); // our own, from the load
+        QCOMPARE(Heartbeat::filesOf(office.board, kMe).size(), 1); // our own, from the load
         QCOMPARE(item(*w, 1, 0)->text(), QStringLiteral("*"));
         const QColor text = SystemColors::fromSetting(u.ctx().settings().intValue(70));
         for (int k = 0; k < 2; ++k) {
@@ -409,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(item(*w, 1, 4)->background().color(), QColor(0, 0, 255));
 
         w->unload();
-        QVERIFY(!Fs::exists(office.heartbeatOf(kMe))); // clean exit
+        QVERIFY(Heartbeat::filesOf(office.board, kMe).isEmpty()); // clean exit
     }
 
     // The board's folder goes away and comes back: one report, the status line

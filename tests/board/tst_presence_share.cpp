@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTableWidget>
 #include <QThread>
 
@@ -101,7 +102,15 @@ private Q_SLOTS:
             storeOfficeSettings(sato, share.file2(QStringLiteral("ban2.txt")), kSato, share.file2(QStringLiteral("mail")),
                             refreshSeconds);
         }
-        const QString satoBeat = Paths::join(Heartbeat::folderFor(board), Heartbeat::fileNameFor(kSato));
+        // Her copy's life, as its names beside the board.
+        const auto satoBeat = [&] { return Heartbeat::filesOf(board, kSato).join(u'/').toUtf8(); };
+        const auto tokensOf = [](const QByteArray& names) {
+            QSet<QByteArray> tokens;
+            for (const QByteArray& n : names.split('/'))
+                if (const auto p = Heartbeat::parse(QString::fromUtf8(n)))
+                    tokens.insert(p->token);
+            return tokens;
+        };
 
         // This copy: 山田太郎 on the first mount, its refresh run on a fixed
         // schedule of real time.
@@ -116,20 +125,20 @@ private Q_SLOTS:
             sato.kill();
             sato.waitForFinished(5000);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(Fs::isFile(satoBeat), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!satoBeat().isEmpty(), 30000);
         w->Form_Load();
 
         QElapsedTimer clock;
         clock.start();
         qint64 nextLook = 0;
-        QByteArray lastBeat = Fs::readBytes(satoBeat);
+        QByteArray lastBeat = satoBeat();
         qint64 lastBeatAt = 0;
         // Waits for the next look on the schedule, watching the other copy's
         // heartbeat on the way; then refreshes.
         auto look = [&] {
             nextLook += interval;
             while (clock.elapsed() < nextLook) {
-                const QByteArray now = Fs::readBytes(satoBeat);
+                const QByteArray now = satoBeat();
                 if (!now.isEmpty() && now != lastBeat) {
                     lastBeat = now;
                     lastBeatAt = clock.elapsed();
@@ -151,7 +160,7 @@ private Q_SLOTS:
         const QByteArray before = lastBeat;
         QElapsedTimer wait;
         wait.start();
-        while (Fs::readBytes(satoBeat) == before && wait.elapsed() < 3 * interval)
+        while (satoBeat() == before && wait.elapsed() < 3 * interval)
             QThread::msleep(5);
         lastBeatAt = clock.elapsed();
         sato.kill(); // SIGKILL
@@ -178,16 +187,20 @@ private Q_SLOTS:
         QProcess again;
         startCopy(again, exe);
         QVERIFY(again.waitForStarted());
-        const QByteArray killedBeat = Fs::readBytes(satoBeat);
-        QTRY_VERIFY_WITH_TIMEOUT(Fs::readBytes(satoBeat) != killedBeat, 30000);
+        const QByteArray killedBeat = satoBeat();
+        QTRY_VERIFY_WITH_TIMEOUT(satoBeat() != killedBeat, 30000);
         look();
         look();
         QVERIFY2(!staleShown(*w, 1), "a restarted copy still shown stale");
 
-        // A clean end takes the heartbeat away and logs out.
+        // A clean end takes the heartbeat away and logs out (the killed
+        // run's file stays until a later run of hers sweeps it).
+        QSet<QByteArray> againTokens = tokensOf(satoBeat());
+        againTokens.subtract(tokensOf(killedBeat));
+        QCOMPARE(againTokens.size(), 1);
         again.terminate();
         QVERIFY(again.waitForFinished(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(!Fs::exists(satoBeat), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tokensOf(satoBeat()).intersects(againTokens), 10000);
         look();
         QVERIFY(!staleShown(*w, 1));
         QCOMPARE(loginCell(*w, 1)->text(), QStringLiteral(" "));
