@@ -4,7 +4,8 @@
 //
 //   bench_refresh [N] [refreshes]
 //   bench_refresh --peer <board> <name>      (one other copy, until killed)
-//   bench_refresh --make-office <folder> <N> (the office alone)
+//   bench_refresh --make-office <folder> <N> [boards] (the office alone; with
+//       boards, that many boards of N rows in the board list)
 //
 // N-1 other copies (processes of this program) beat their heartbeats beside
 // the board every 2 s; this copy refreshes the board as its timer does (the
@@ -70,7 +71,7 @@ struct Office {
     QString folder, board, banList, mail;
 };
 
-Office makeOffice(const QString& base, int n)
+Office makeOffice(const QString& base, int n, int boards = 1)
 {
     Office o;
     o.folder = base;
@@ -82,7 +83,13 @@ Office makeOffice(const QString& base, int n)
         rows.append({personName(i), QStringLiteral("会議室"), QStringLiteral("1"), QStringLiteral("12/13 9:00"),
                      QStringLiteral("15:00"), QString::number(100 + i), {}});
     Fs::writeBytes(o.board, BoardFile::format(rows));
-    TextFile::writeLines(o.banList, {QStringLiteral("1,\"総務部\",\"%1\"").arg(o.board)});
+    QStringList list {QStringLiteral("1,\"総務部\",\"%1\"").arg(o.board)};
+    for (int b = 2; b <= boards; ++b) {
+        const QString board = Paths::join(base, QStringLiteral("ka%1.iki").arg(b, 2, 10, QChar(u'0')));
+        Fs::writeBytes(board, BoardFile::format(rows));
+        list << QStringLiteral("%1,\"第%1課\",\"%2\"").arg(b).arg(board);
+    }
+    TextFile::writeLines(o.banList, list);
     QDir().mkpath(o.mail);
     return o;
 }
@@ -176,7 +183,7 @@ int main(int argc, char** argv)
         return runPeer(a.value(2), a.value(3));
     if (a.value(1) == QLatin1String("--make-office")) {
         // For tools/office-gap.sh: the same office, for the real program.
-        const Office o = makeOffice(a.value(2), std::max(1, a.value(3).toInt()));
+        const Office o = makeOffice(a.value(2), std::max(1, a.value(3).toInt()), std::clamp(a.value(4).toInt(), 1, 20));
         std::printf("%s\n", qPrintable(o.banList));
         return Fs::isFile(o.board) ? 0 : 1;
     }

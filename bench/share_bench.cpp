@@ -11,6 +11,10 @@
 //       files of other people: the drop's time, and the longest pause of a
 //       10 ms timer on the calling thread with the drop made in place and
 //       with it made on a work thread (as a send does)
+//   bench_share send [folder] [runs] [recipients]  a message sent to each of
+//       (default 50) recipients as a send makes its drops, against as many
+//       minimal safe drops: a temporary file written and flushed, a look that
+//       the name is free, a rename to it
 //
 // Cycles and floors alternate, so the load of the machine weighs on both
 // alike; the medians and their ratio are printed.
@@ -37,6 +41,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -189,6 +194,58 @@ int benchDrop(const QString& folder, int runs, int others)
     return failed ? 1 : 0;
 }
 
+// The floor of one drop: what any safe drop into a folder shared with other
+// writers must do at least.
+int minimalDrop(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QByteArray tmp = QFile::encodeName(Paths::join(folder, QStringLiteral("~floor.tmp")));
+    const QByteArray target = QFile::encodeName(Paths::join(folder, name));
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    struct stat st;
+    if (!written || ::stat(target.constData(), &st) == 0 || ::rename(tmp.constData(), target.constData()) != 0) {
+        ::unlink(tmp.constData());
+        return EIO;
+    }
+    return 0;
+}
+
+int benchSend(const QString& folder, int runs, int recipientCount)
+{
+    const QString place = Paths::join(folder, QStringLiteral("place"));
+    const QString floorPlace = Paths::join(folder, QStringLiteral("floor"));
+    QDir().mkpath(place);
+    QDir().mkpath(floorPlace);
+    // A message as a send writes it: a few hundred bytes of header and text.
+    const QByteArray message = QByteArray("Porlune message\r\n").repeated(20);
+    QStringList recipients;
+    for (int i = 0; i < recipientCount; ++i)
+        recipients << QStringLiteral("User%1").arg(i, 3, 10, QChar(u'0'));
+    QList<double> send, floor;
+    int failed = 0;
+    for (int n = 0; n < runs; ++n) {
+        QList<MailDrop::Result> made;
+        send << msOf([&] { made = MailDrop::dropEach(place, recipients, message); });
+        for (const MailDrop::Result& r : made) {
+            failed += r.ok() ? 0 : 1;
+            ::unlink(QFile::encodeName(r.path).constData());
+        }
+        floor << msOf([&] {
+            for (const QString& r : recipients)
+                failed += minimalDrop(floorPlace, r + QStringLiteral(".001"), message) ? 1 : 0;
+        });
+        for (const QString& r : recipients)
+            ::unlink(QFile::encodeName(Paths::join(floorPlace, r + QStringLiteral(".001"))).constData());
+    }
+    const double s = median(send), f = median(floor);
+    std::printf("send: folder=%s recipients=%d runs=%d failed=%d median_send_ms=%.1f median_floor_ms=%.1f ratio=%.2f (goal <= 2)\n",
+                qPrintable(place), recipientCount, runs, failed, s, f, s / f);
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,8 +269,10 @@ int main(int argc, char** argv)
         rc = benchPoll(folder, a.value(3, QStringLiteral("30")).toInt());
     else if (what == QLatin1String("drop"))
         rc = benchDrop(folder, a.value(3, QStringLiteral("10")).toInt(), a.value(4, QStringLiteral("100000")).toInt());
+    else if (what == QLatin1String("send"))
+        rc = benchSend(folder, a.value(3, QStringLiteral("20")).toInt(), a.value(4, QStringLiteral("50")).toInt());
     else
-        std::fprintf(stderr, "usage: bench_share board|poll|drop [folder] [cycles|runs] [others]\n");
+        std::fprintf(stderr, "usage: bench_share board|poll|drop|send [folder] [cycles|runs] [others|recipients]\n");
     QDir(folder).removeRecursively();
     return rc;
 }

@@ -311,10 +311,6 @@ void frmMain::Form_Load()
     m_ctx.trayIcon().add(m_attention.trayPicture(), windowTitle());
     StartTrace::mark("tray");
 
-    // 3. board table and group box; selects the group used last.
-    m_view->loadGroups();
-    StartTrace::mark("board list");
-
     // 4.
     s.intValue(39) == 1 ? Timer2.start() : Timer2.stop();
     s.intValue(40) == 1 ? Timer3.start() : Timer3.stop();
@@ -336,11 +332,6 @@ void frmMain::Form_Load()
         mnuHCol[std::size_t(i)]->setChecked(!DataGrid1->isColumnHidden(i));
     StartTrace::mark("layout");
 
-    // 9. A board whose share is away gets the login once it is back.
-    Ikifile_Login(m_ctx, true);
-    m_view->presence().beat();
-    StartTrace::mark("login");
-
     // 10.
     loadLists();
     StartTrace::mark("lists");
@@ -359,6 +350,24 @@ void frmMain::Form_Load()
     if (m_unloaded || m_unloadPending)
         return;
 
+    // What is on the share comes after the show: the window is there at once,
+    // with the board list, the login and the first board filling in as the
+    // share answers (their waits run on a work thread, the window's events
+    // going on and the user's input held until they are done).
+    show();
+    StartTrace::mark("shown");
+
+    // 3. board table and group box; selects the group used last.
+    m_view->loadGroups();
+    StartTrace::mark("board list");
+
+    // 9. A board whose share is away gets the login once it is back.
+    Ikifile_Login(m_ctx, true);
+    m_view->presence().beat();
+    StartTrace::mark("login");
+    if (m_unloaded || m_unloadPending)
+        return;
+
     // 15.
     restartTimers();
     generalTimersChanged();
@@ -370,9 +379,6 @@ void frmMain::Form_Load()
     StartTrace::mark("board shown");
     Timer1_Shori();
     StartTrace::mark("message poll");
-    if (!m_unloaded && !m_unloadPending)
-        show();
-    StartTrace::mark("shown");
 
     // 11. presses from before the start do not count as use. Primed once the
     // window is on its way to the screen, so that the watch's own X connection

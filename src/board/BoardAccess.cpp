@@ -378,10 +378,16 @@ int Ikifile_Read(AppContext& ctx, const QString& path)
     return takeBoardRead(ctx, readBoard(ctx, path));
 }
 
-QRecursiveMutex& boardWorkLock()
+SharedClaim::Options waitsFromAWorker(const SharedClaim::Options& waits)
 {
-    static QRecursiveMutex lock;
-    return lock;
+    SharedClaim::Options o = waits;
+    if (waits.pause)
+        o.pause = [pause = waits.pause](int ms) { WorkThread::onAppThread([&] { pause(ms); }); };
+    if (waits.atStep)
+        o.atStep = [atStep = waits.atStep](SharedClaim::ReplaceStep step) {
+            WorkThread::onAppThread([&] { atStep(step); });
+        };
+    return o;
 }
 
 int Ikifile_Write(AppContext& ctx, int boardIndex, const QString& path)
@@ -636,10 +642,14 @@ CycleResult runUpdateCycle(AppContext& ctx, int boardIndex, const QString& path,
     const auto done = qScopeGuard([&st] { --st.cyclesRunning; });
     // The share is waited on off the window's thread; its timers see the
     // cycle under way and start no other shared-file work meanwhile.
+    const SharedClaim::Options given = st.waits;
+    st.waits = waitsFromAWorker(given);
     const CycleResult r = WorkThread::runWaitingFor([&] {
-        QMutexLocker lock(&boardWorkLock());
+        QMutexLocker lock(st.workLock.get());
         return runCycle(ctx, boardIndex, path, change, keepBeyond);
     });
+    if (st.cyclesRunning == 1)
+        st.waits = given;
     if (r == CycleResult::Missing && shareAway(path))
         return CycleResult::Unreachable;
     return r;
@@ -807,15 +817,21 @@ bool readsAsBoardNow(const QString& path)
     return r.ok() && BoardFile::readsAsBoard(r.bytes);
 }
 
-GroupBoxItems Banfile_Read(AppContext& ctx)
-{
-    BoardState& st = ctx.board();
-    const Settings& s = ctx.settings();
-    st.clearTable();
+namespace {
 
-    const QString listPath = s.text(SettingNo::BoardList);
-    BoardPathPolicy policy(listPath, Paths::join(ctx.programFolder(), BoardPathPolicy::fileName()));
-    const BoardFile::RawRead list = readShared(listPath, st.waits, false);
+struct BoardListRead
+{
+    std::array<BoardEntry, BoardState::BoardCount> entries {};
+    QSet<QString> unusablePaths;
+};
+
+// The board list and what it says of each board in use, read without
+// touching the copy's state: it runs on a work thread.
+BoardListRead readBoardList(const QString& listPath, const BoardPathPolicy& policy,
+                            const SharedClaim::Options& waits)
+{
+    BoardListRead st;
+    const BoardFile::RawRead list = readShared(listPath, waits, false);
     if (list.ok()) {
         std::size_t next = 0;
         const QStringList lines = Sjis::decode(list.bytes).split(u'\n');
@@ -849,6 +865,27 @@ GroupBoxItems Banfile_Read(AppContext& ctx)
     for (BoardEntry& e : st.entries)
         if (!e.path.isEmpty() && st.unusablePaths.contains(e.path) && e.use == BoardPathUse::Usable)
             e.use = BoardPathUse::NotAccepted;
+    return st;
+}
+
+} // namespace
+
+GroupBoxItems Banfile_Read(AppContext& ctx)
+{
+    BoardState& st = ctx.board();
+    const Settings& s = ctx.settings();
+    const QString listPath = s.text(SettingNo::BoardList);
+    BoardPathPolicy policy(listPath, Paths::join(ctx.programFolder(), BoardPathPolicy::fileName()));
+    // Twenty boards on a slow share, or one that stalls, do not hold the
+    // window: the list and the boards are looked at on a work thread, and the
+    // timers start no board work meanwhile. The table is taken over whole.
+    const SharedClaim::Options waits = waitsFromAWorker(st.waits);
+    ++st.cyclesRunning;
+    BoardListRead read = WorkThread::runWaitingFor([&] { return readBoardList(listPath, policy, waits); });
+    --st.cyclesRunning;
+    st.clearTable();
+    st.entries = read.entries;
+    st.unusablePaths = std::move(read.unusablePaths);
 
     GroupBoxItems box;
     for (BoardEntry& e : st.entries) {

@@ -12,7 +12,6 @@
 
 class AppContext;
 class IMessageBox;
-class QRecursiveMutex;
 class SharedClaim;
 
 // The board routines of a running copy: the board list, reading and writing board
@@ -141,7 +140,8 @@ BoardReadOutcome readBoardFile(const QString& path, const SharedClaim::Options& 
 // the row count.
 int takeBoardRead(AppContext& ctx, const BoardReadOutcome& read);
 
-// Held by work on the boards that runs off the window's thread (a refresh's
-// reads, an update cycle), so that such work of one copy runs one piece at a
-// time and in order, as it did on the window's thread.
-QRecursiveMutex& boardWorkLock();
+
+// The copy's waits as work on a work thread meets them: a hook of the waits
+// (a test standing in for the user or for another copy) runs on the window's
+// thread, as it did with the work in place.
+SharedClaim::Options waitsFromAWorker(const SharedClaim::Options& waits);

@@ -140,7 +140,7 @@ void BoardView::take(bool beat)
         if (beat) {
             const BoardPresence::BeatPlan plan = m_presence.beatPlan();
             WorkThread::runWaitingFor([&] {
-                QMutexLocker lock(&boardWorkLock());
+                QMutexLocker lock(board.workLock.get());
                 m_presence.beat(plan);
             });
         }
@@ -162,10 +162,10 @@ void BoardView::take(bool beat)
     if (beat)
         beatPlan = m_presence.beatPlan();
     BoardPresence::LookPlan lookPlan = m_presence.lookPlan(path);
-    const SharedClaim::Options waits = board.waits;
+    const SharedClaim::Options waits = waitsFromAWorker(board.waits);
     const int stableRows = board.lastStableRows.value(path, 0);
     const Look look = WorkThread::runWaitingFor([&] {
-        QMutexLocker lock(&boardWorkLock());
+        QMutexLocker lock(board.workLock.get());
         Look l;
         if (beatPlan)
             m_presence.beat(*beatPlan);

@@ -5,12 +5,14 @@
 #include "platform/SharedClaim.h"
 
 #include <QHash>
+#include <QRecursiveMutex>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 // What one copy keeps about boards between calls: the board table, the row
 // table of the board read last, and the time stamps the grid compares. The
@@ -55,6 +57,10 @@ public:
     // Update cycles under way (a wait in one lets events run). The main window
     // holds back its unload until they are done.
     int cyclesRunning = 0;
+    // Held by this copy's board work off the window's thread (a refresh's
+    // reads, an update cycle), so that it runs one piece at a time and in
+    // order, as it did on the window's thread.
+    std::shared_ptr<QRecursiveMutex> workLock = std::make_shared<QRecursiveMutex>();
 
     // Changes of this user's own rows made while the board's share was away,
     // in the order they were made; written by flushPendingChanges once it

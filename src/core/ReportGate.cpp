@@ -1,7 +1,8 @@
 #include "core/ReportGate.h"
 
+#include "platform/WorkThread.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <utility>
@@ -29,7 +30,7 @@ MsgResult ReportGate::show(const MsgBoxRequest& request)
     // that work with its events going on.
     if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
         MsgResult answer = MsgResult::Ok;
-        QMetaObject::invokeMethod(app, [&] { answer = show(request); }, Qt::BlockingQueuedConnection);
+        WorkThread::onAppThread([&] { answer = show(request); });
         return answer;
     }
     if (m_depth > 0 && request.buttons == MsgButtons::Ok) {

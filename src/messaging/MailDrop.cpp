@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <optional>
 #include <bitset>
 #include <cerrno>
 #include <sys/stat.h>
@@ -147,25 +148,79 @@ void Listing::markUsed(const QString& recipient, int number)
         m_used[recipient.toCaseFolded()].set(std::size_t(number));
 }
 
-Result drop(const QString& mailPlace, const QString& recipient, const QByteArray& bytes,
-    Listing* listing)
+namespace {
+
+Result checkMailPlace(const QString& mailPlace)
 {
-    if (!MailNames::isUsableName(recipient))
-        return { Status::BadName, {}, 0 };
     struct stat st;
     if (::stat(QFile::encodeName(mailPlace).constData(), &st) != 0)
         return { Status::Failed, mailPlace, mailPlace.isEmpty() ? ENOENT : errno };
     if (!S_ISDIR(st.st_mode))
         return { Status::Failed, mailPlace, ENOTDIR };
+    return { Status::Delivered, {}, 0 };
+}
 
+Result placeAt(const QString& mailPlace, const QString& recipient, const QString& temp,
+    Listing* listing, qint64 shareNow);
+
+// The drop of one recipient in a mail place known to be a folder; shareNow,
+// when not 0, is the share's clock as read earlier in this send.
+Result dropChecked(const QString& mailPlace, const QString& recipient, const QByteArray& bytes,
+    Listing* listing, qint64* shareNow)
+{
+    if (!MailNames::isUsableName(recipient))
+        return { Status::BadName, {}, 0 };
     QString temp;
     if (const int err = SharedFile::writeTemporary(
             Paths::join(mailPlace, MailNames::dropFileName(recipient, 1)), bytes, &temp))
         return { Status::Failed, mailPlace, err };
-    const Result r = place(mailPlace, recipient, temp, listing);
+    // The temporary file's time stamp is the share's "now", whatever this
+    // machine's clock says; claims are aged against it. Read once per send:
+    // a claim is stale only after minutes.
+    if (*shareNow == 0)
+        *shareNow = Fs::stamp(temp).mtimeNs;
+    const Result r = placeAt(mailPlace, recipient, temp, listing, *shareNow);
     if (!r.ok())
         Fs::remove(temp);
     return r;
+}
+
+} // namespace
+
+Result drop(const QString& mailPlace, const QString& recipient, const QByteArray& bytes,
+    Listing* listing)
+{
+    if (!MailNames::isUsableName(recipient))
+        return { Status::BadName, {}, 0 };
+    if (const Result r = checkMailPlace(mailPlace); !r.ok())
+        return r;
+    qint64 shareNow = 0;
+    return dropChecked(mailPlace, recipient, bytes, listing, &shareNow);
+}
+
+QList<Result> dropEach(const QString& mailPlace, const QStringList& recipients, const QByteArray& bytes)
+{
+    QList<Result> made;
+    made.reserve(recipients.size());
+    const Result placeChecked = checkMailPlace(mailPlace);
+    std::optional<Listing> listing;
+    qint64 shareNow = 0;
+    for (const QString& recipient : recipients) {
+        if (!MailNames::isUsableName(recipient)) {
+            made.append({ Status::BadName, {}, 0 });
+            continue;
+        }
+        if (!placeChecked.ok()) {
+            made.append(placeChecked);
+            continue;
+        }
+        // One listing of the mail place serves every recipient; a send to
+        // many people must not list the whole folder once per person.
+        if (!listing && recipients.size() > 1)
+            listing.emplace(mailPlace);
+        made.append(dropChecked(mailPlace, recipient, bytes, listing ? &*listing : nullptr, &shareNow));
+    }
+    return made;
 }
 
 Result place(const QString& mailPlace, const QString& recipient, const QString& temp,
@@ -173,9 +228,14 @@ Result place(const QString& mailPlace, const QString& recipient, const QString& 
 {
     if (!MailNames::isUsableName(recipient))
         return { Status::BadName, {}, 0 };
-    // The temporary file's time stamp is the share's "now", whatever this
-    // machine's clock says; claims are aged against it.
-    const qint64 shareNow = Fs::stamp(temp).mtimeNs;
+    return placeAt(mailPlace, recipient, temp, listing, Fs::stamp(temp).mtimeNs);
+}
+
+namespace {
+
+Result placeAt(const QString& mailPlace, const QString& recipient, const QString& temp,
+    Listing* listing, qint64 shareNow)
+{
     SharedClaim::sweepLeftovers(temp);
 
     const NumberSet used = listing ? listing->used(recipient) : usedNumbers(mailPlace, recipient);
@@ -193,10 +253,9 @@ Result place(const QString& mailPlace, const QString& recipient, const QString& 
         if (err)
             return { Status::Failed, claim, err };
         const QString target = Paths::join(mailPlace, MailNames::dropFileName(recipient, n));
-        if (Fs::exists(target) && !freeNameHeldByFolder(target))
-            err = EEXIST;
-        else
-            err = Fs::rename(temp, target);
+        err = SharedFile::moveToFreeName(temp, target);
+        if (err == EEXIST && freeNameHeldByFolder(target))
+            err = SharedFile::moveToFreeName(temp, target);
         if (err != 0 && err != EEXIST && arrivedAnyway(temp, target))
             err = 0;
         releaseClaim(claim);
@@ -208,6 +267,8 @@ Result place(const QString& mailPlace, const QString& recipient, const QString& 
     return { Status::Full,
         Paths::join(mailPlace, MailNames::dropFileName(recipient, MailNames::MaxDropNumber)), 0 };
 }
+
+} // namespace
 
 Result schedule(const QString& timFolder, const QString& sendTime, const QString& recipient,
     const QByteArray& bytes)

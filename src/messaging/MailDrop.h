@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <bitset>
 
@@ -72,6 +74,10 @@ bool isClaimName(const QString& name);
 // number taken); without one the folder is listed for this drop.
 Result drop(const QString& mailPlace, const QString& recipient, const QByteArray& bytes,
     Listing* listing = nullptr);
+
+// A drop of the same bytes for each recipient, in order, with one look at the
+// mail place, one listing and one reading of the share's clock for all.
+QList<Result> dropEach(const QString& mailPlace, const QStringList& recipients, const QByteArray& bytes);
 
 // Steps 2 and 3 for a temporary file already written whole in the mail place
 // (a name no fetch pattern matches). On success the file is gone from its

@@ -10,7 +10,6 @@
 #include "core/SharedRoutines.h"
 
 #include <cerrno>
-#include <optional>
 
 int MessageSender::Result::delivered() const
 {
@@ -120,16 +119,11 @@ MessageSender::Result MessageSender::send(
     const QString mailPlace = m_ctx.settings().text(SettingNo::MailPlace);
     const QString tim = m_ctx.programPath(MailNames::timFolder());
     const QList<MailDrop::Result> drops = WorkThread::runWaitingFor([&] {
+        if (options.mode == Mode::Immediate)
+            return MailDrop::dropEach(mailPlace, recipients, bytes);
         QList<MailDrop::Result> made;
-        // One listing of the mail place serves every recipient; a send to many
-        // people must not list the whole folder once per person.
-        std::optional<MailDrop::Listing> listing;
-        if (options.mode == Mode::Immediate && recipients.size() > 1)
-            listing.emplace(mailPlace);
         for (const QString& recipient : recipients)
-            made.append(options.mode == Mode::Scheduled
-                    ? MailDrop::schedule(tim, options.sendTime, recipient, bytes)
-                    : MailDrop::drop(mailPlace, recipient, bytes, listing ? &*listing : nullptr));
+            made.append(MailDrop::schedule(tim, options.sendTime, recipient, bytes));
         return made;
     });
     for (qsizetype k = 0; k < recipients.size(); ++k) {

@@ -303,31 +303,125 @@ int sweepTemporaries(const QString& folder, qint64 shareNowNs, int maxAgeSeconds
     return removeOldTemporaries(folder, shareNowNs, maxAgeSeconds);
 }
 
+namespace {
+
+// What the file systems of folders were found to refuse (a FUSE mount of a
+// share says EINVAL to every replace-free rename, an SMB share refuses every
+// hard link): not asked again in this process.
+enum Refused : unsigned { NoReplaceRename = 1, HardLink = 2 };
+
+QMutex refusalMutex;
+QHash<QString, unsigned> refusals;
+PathCall renameNoReplaceForTests, linkForTests;
+
+bool refuses(const QString& folder, Refused what)
+{
+    const QMutexLocker lock(&refusalMutex);
+    return refusals.value(folder) & what;
+}
+
+void noteRefusal(const QString& folder, Refused what)
+{
+    const QMutexLocker lock(&refusalMutex);
+    refusals[folder] |= what;
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (renameNoReplaceForTests)
+        return renameNoReplaceForTests(from, to);
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int hardLink(const QByteArray& from, const QByteArray& to)
+{
+    if (linkForTests)
+        return linkForTests(from, to);
+    return ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// A replace-free rename, when the folder's file system has one: 0, the
+// system error, or -1 when it has none.
+int tryRenameNoReplace(const QString& folder, const QByteArray& from, const QByteArray& to)
+{
+    if (refuses(folder, NoReplaceRename))
+        return -1;
+    const int err = renameNoReplace(from, to);
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
+        return err;
+    noteRefusal(folder, NoReplaceRename);
+    return -1;
+}
+
+} // namespace
+
+void setMoveCallsForTests(PathCall renameNoReplaceCall, PathCall linkCall)
+{
+    const QMutexLocker lock(&refusalMutex);
+    renameNoReplaceForTests = std::move(renameNoReplaceCall);
+    linkForTests = std::move(linkCall);
+    refusals.clear();
+}
+
 int putBack(const QString& aside, const QString& path)
 {
-    // Folders whose file system has no replace-free rename (a FUSE mount of
-    // the share says EINVAL every time): not asked again.
-    static QMutex mutex;
-    static QSet<QString> withoutNoReplace;
     const QString folder = QFileInfo(path).absolutePath();
     const QByteArray from = QFile::encodeName(aside), to = QFile::encodeName(path);
-    bool ask;
-    {
-        const QMutexLocker lock(&mutex);
-        ask = !withoutNoReplace.contains(folder);
-    }
-    if (ask) {
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        const QMutexLocker lock(&mutex);
-        withoutNoReplace.insert(folder);
-    }
+    if (const int err = tryRenameNoReplace(folder, from, to); err >= 0)
+        return err;
     // No replace-free rename here: look, then rename (a plain rename would
     // replace an empty folder).
     if (Fs::exists(path))
         return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+int moveToFreeName(const QString& fromPath, const QString& toPath)
+{
+    if (fromPath.isEmpty() || toPath.isEmpty())
+        return ENOENT;
+    const QString folder = QFileInfo(toPath).absolutePath();
+    const QByteArray from = QFile::encodeName(fromPath), to = QFile::encodeName(toPath);
+    if (const int err = tryRenameNoReplace(folder, from, to); err >= 0)
+        return err;
+    if (!refuses(folder, HardLink)) {
+        // link() never replaces: the check and the move are one step.
+        const int err = hardLink(from, to);
+        if (err == 0) {
+            if (::unlink(from.constData()) != 0) {
+                // The old name cannot be given up (held open on a share): the
+                // new one goes again rather than leave the file under both.
+                const int unlinkErr = errno;
+                ::unlink(to.constData());
+                return unlinkErr;
+            }
+            return 0;
+        }
+        if (err == EEXIST || err == ENOENT)
+            return err;
+        if (err == EPERM || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EXDEV || err == EMLINK)
+            noteRefusal(folder, HardLink);
+        // Otherwise (an outage, say) the link may have been made while its
+        // answer was lost: our own file under the new name is a move done.
+        struct stat target, source;
+        if (::stat(to.constData(), &target) == 0) {
+            if (::stat(from.constData(), &source) == 0 && source.st_dev == target.st_dev
+                && source.st_ino == target.st_ino && S_ISREG(source.st_mode)) {
+                ::unlink(from.constData());
+                return 0;
+            }
+            return EEXIST;
+        }
+        if (errno != ENOENT)
+            return errno; // the name cannot be looked at: not known to be free
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    }
+    // Neither: look, then rename.
+    struct stat target;
+    if (::stat(to.constData(), &target) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Writes of files that other copies read over a shared folder. A reader never
 // meets a half-written file of ours: content goes to a temporary file in the same
 // folder (a name no reader or fetch pattern looks at), is flushed, and only then
@@ -76,5 +78,20 @@ bool isTemporaryOfACopy(const QString& fileName);
 
 // Renames aside back to path unless path exists by now (then EEXIST).
 int putBack(const QString& aside, const QString& path);
+
+// Gives the file from the name to, in the same folder, only when to is free:
+// EEXIST when a file or folder holds that name, otherwise 0 or the system
+// error (from unchanged then). The move never replaces where the file system
+// offers a replace-free rename or hard links; where it offers neither (an SMB
+// share) it looks, then renames, and the caller keeps others away from the
+// name meanwhile. What a folder refuses is asked once per process, not at
+// every move.
+int moveToFreeName(const QString& from, const QString& to);
+
+// For tests: stand-ins for the replace-free rename and the hard link, each
+// giving 0 or an errno as the system call would; empty functions restore the
+// system's own.
+using PathCall = std::function<int(const QByteArray& from, const QByteArray& to)>;
+void setMoveCallsForTests(PathCall renameNoReplace, PathCall link);
 
 } // namespace SharedFile

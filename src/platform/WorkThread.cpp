@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QThread>
 
 #include <memory>
@@ -23,6 +24,16 @@ void runWaiting(const std::function<void()>& work)
     // so the loop still sees it.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     thread->wait();
+}
+
+void onAppThread(const std::function<void()>& f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
 }
 
 } // namespace WorkThread

@@ -15,6 +15,12 @@ namespace WorkThread {
 
 void runWaiting(const std::function<void()>& work);
 
+// Runs f on the application's thread and returns when it is done: from work
+// running under runWaiting, whose caller lets queued calls in meanwhile, it
+// is handed over; on the application's thread (or without an application)
+// it runs in place. For what belongs to the window's thread, such as a box.
+void onAppThread(const std::function<void()>& f);
+
 template <class F>
 std::invoke_result_t<F&> runWaitingFor(F&& work)
 {

@@ -115,6 +115,36 @@ private Q_SLOTS:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
+    void windowIsShownBeforeTheShareIsRead()
+    {
+        // A slow share: the board list is not there yet when the load first
+        // looks. The window is on screen before the board list, the login and
+        // the first board are read, and they fill in when the share answers.
+        TestUser u;
+        Office office(u);
+        const QByteArray list = Fs::readBytes(office.banList);
+        QVERIFY(QFile::remove(office.banList));
+        auto w = std::make_unique<frmMain>(u.ctx());
+        QList<bool> shownInWaits;
+        u.ctx().board().waits.pause = [&](int) {
+            shownInWaits.append(w->isVisible());
+            if (!Fs::isFile(office.banList))
+                QCOMPARE(Fs::writeBytes(office.banList, list), 0);
+        };
+        w->Form_Load();
+        QVERIFY(!shownInWaits.isEmpty());
+        QVERIFY(!shownInWaits.contains(false));
+        QVERIFY(w->isVisible());
+        QComboBox* groups = control<QComboBox>(w.get(), "cboGroup");
+        QCOMPARE(groups->count(), 2);
+        QCOMPARE(groups->itemText(0), QStringLiteral("総務部"));
+        QCOMPARE(office.rows(office.board1)[0].login, QStringLiteral("1"));
+        QCOMPARE(office.rows(office.board3)[1].login, QStringLiteral("1"));
+        QTableWidget* grid = control<QTableWidget>(w.get(), "DataGrid1");
+        QCOMPARE(grid->rowCount(), 4);
+        w->unload();
+    }
+
     void gridShowsRowsInTheirColours()
     {
         TestUser u;
@@ -349,8 +379,10 @@ private Q_SLOTS:
         };
         std::unique_ptr<frmUser> dialog;
         if (atStart) {
+            // The window is up before the share is read; the end follows
+            // the load, without starting its timers, and takes the window away.
             w->Form_Load();
-            QVERIFY(!w->isVisible()); // the end follows the load: nothing shown meanwhile
+            QVERIFY(!w->Timer1.isActive() && !w->Timer4.isActive());
         } else if (during == QLatin1String("set")) {
             control<QPushButton>(w.get(), "cmdSettei")->click();
         } else {

@@ -599,19 +599,20 @@ void TestBoardAccess::nestedCycleOnSameBoardRefused()
 
 void TestBoardAccess::cycleWaitsOffTheWindowThread()
 {
-    // While a cycle waits for another copy's claim, the window's timers go on
-    // (its waits need not let events run themselves).
+    // While a cycle waits for another copy's claim, the window's timers go on,
+    // though its waits let no events run themselves; a hook of the waits (here
+    // standing in for the other copy) still runs on the window's thread.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("w.iki"));
     writeRows(path, threePeople());
     auto u = quickUser();
     auto other = std::make_unique<SharedClaim>(SharedClaim::lockPathFor(path));
     QCOMPARE(other->acquire(), 0);
-    QThread* waitedOn = nullptr;
+    QList<QThread*> waitedOn;
     QElapsedTimer held;
     held.start();
     u->ctx().board().waits.pause = [&](int) {
-        waitedOn = QThread::currentThread();
+        waitedOn.append(QThread::currentThread());
         QThread::msleep(20);
         if (held.elapsed() > 300)
             other.reset();
@@ -623,7 +624,8 @@ void TestBoardAccess::cycleWaitsOffTheWindowThread()
     QCOMPARE(runUpdateCycle(u->ctx(), 0, path, [](QList<BoardRow>& rows) { rows[0].destination = QStringLiteral("外"); }),
              CycleResult::Written);
     tick.stop();
-    QVERIFY(waitedOn && waitedOn != QThread::currentThread());
+    QVERIFY(!waitedOn.isEmpty());
+    QCOMPARE(waitedOn.count(QThread::currentThread()), waitedOn.size());
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(rowsOf(path)[0].destination, QStringLiteral("外"));
     QCOMPARE(u->ctx().board().cyclesRunning, 0);

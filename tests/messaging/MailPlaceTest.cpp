@@ -6,15 +6,19 @@
 #include "messaging/PathSplit.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/SharedFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -350,6 +354,70 @@ void MailPlaceTest::dropWithOneListing()
     QCOMPARE(MailDrop::drop(p.mail, QStringLiteral("Hanako"), "c", &listing).path, p.inMail("Hanako.003"));
     QCOMPARE(Fs::readBytes(p.inMail("Taro.001")), QByteArray("dropped after the listing"));
     QCOMPARE(everything(p.mail).size(), 6);
+}
+
+// A share offers neither a replace-free rename nor hard links: the drops look,
+// then rename, under their claims, and ask the share what it refuses once per
+// send, not once per recipient. A drop file that appears between the listing
+// and the move is never replaced.
+void MailPlaceTest::sendWhereMovesCannotRefuseToReplace_data()
+{
+    QTest::addColumn<bool>("noReplaceRename");
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("local folder") << true << true;
+    QTest::newRow("links only") << false << true;
+    QTest::newRow("SMB share") << false << false;
+}
+
+void MailPlaceTest::sendWhereMovesCannotRefuseToReplace()
+{
+    QFETCH(bool, noReplaceRename);
+    QFETCH(bool, hardLinks);
+    Place p;
+    put(p.inMail("Hanako.001"), "old");
+    int renameCalls = 0, linkCalls = 0;
+    bool raced = false;
+    // Another sender's drop for Taro lands after the send listed the mail place.
+    const auto race = [&](const QByteArray&) {
+        if (!raced) {
+            raced = true;
+            put(p.inMail("Taro.001"), "theirs");
+        }
+    };
+    SharedFile::setMoveCallsForTests(
+        [&](const QByteArray& from, const QByteArray& to) {
+            ++renameCalls;
+            race(to);
+            if (!noReplaceRename)
+                return EINVAL;
+            return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        },
+        [&](const QByteArray& from, const QByteArray& to) {
+            ++linkCalls;
+            race(to);
+            if (!hardLinks)
+                return EPERM;
+            return ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+        });
+    const auto restore = qScopeGuard([] { SharedFile::setMoveCallsForTests({}, {}); });
+    const QStringList to { QStringLiteral("Hanako"), QStringLiteral("Taro"), QStringLiteral("Jiro"),
+                           QStringLiteral("山田 太郎"), QStringLiteral("Hanako") };
+    const QList<MailDrop::Result> made = MailDrop::dropEach(p.mail, to, "mine");
+    QCOMPARE(made.size(), to.size());
+    QStringList paths;
+    for (const MailDrop::Result& r : made) {
+        QVERIFY(r.ok());
+        QCOMPARE(Fs::readBytes(r.path), QByteArray("mine"));
+        paths << QFileInfo(r.path).fileName();
+    }
+    QVERIFY(raced);
+    QCOMPARE(paths, (QStringList { "Hanako.002", "Taro.002", "Jiro.001", "山田 太郎.001", "Hanako.003" }));
+    QCOMPARE(Fs::readBytes(p.inMail("Taro.001")), QByteArray("theirs"));
+    QCOMPARE(Fs::readBytes(p.inMail("Hanako.001")), QByteArray("old"));
+    QCOMPARE(everything(p.mail).size(), 7); // no claim or temporary file stays
+    // What the folder refuses is asked once; what it offers, at every move.
+    QCOMPARE(renameCalls, noReplaceRename ? 6 : 1);
+    QCOMPARE(linkCalls, noReplaceRename ? 0 : hardLinks ? 6 : 1);
 }
 
 void MailPlaceTest::dropPassesOverClaimedNumber()

@@ -24,6 +24,8 @@ private Q_SLOTS:
 
     void dropTakesFirstFreeNumber();
     void dropWithOneListing();
+    void sendWhereMovesCannotRefuseToReplace_data();
+    void sendWhereMovesCannotRefuseToReplace();
     void dropPassesOverClaimedNumber();
     void dropClearsStaleClaim();
     void dropRefusesWhenAllNumbersTaken();
