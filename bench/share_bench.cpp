@@ -14,7 +14,8 @@
 //   bench_share send [folder] [runs] [recipients]  a message sent to each of
 //       (default 50) recipients as a send makes its drops, against as many
 //       minimal safe drops: a temporary file written and flushed, a look that
-//       the name is free, a rename to it
+//       the name is free, a rename to it; and the longest pause of a 10 ms
+//       timer on the calling thread while the send runs on a work thread
 //
 // Cycles and floors alternate, so the load of the machine weighs on both
 // alike; the medians and their ratio are printed.
@@ -141,6 +142,21 @@ int benchPoll(const QString& folder, int runs)
     return 0;
 }
 
+// The longest pause between two ticks of a 10 ms timer while f runs.
+double longestPauseWhile(const std::function<void()>& f)
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    tick.start(10);
+    since.start();
+    QCoreApplication::processEvents();
+    f();
+    longest = std::max(longest, since.elapsed());
+    return double(longest);
+}
+
 int benchDrop(const QString& folder, int runs, int others)
 {
     const QString place = Paths::join(folder, QStringLiteral("place"));
@@ -153,28 +169,13 @@ int benchDrop(const QString& folder, int runs, int others)
             return 1;
         }
     }
-    // The longest pause between two ticks of a 10 ms timer while f runs.
-    auto gapWhile = [](const std::function<void()>& f) {
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, since.restart());
-        });
-        tick.start(10);
-        since.start();
-        QCoreApplication::processEvents();
-        f();
-        longest = std::max(longest, since.elapsed());
-        return double(longest);
-    };
     QList<double> inPlace, gapInPlace, threaded, gapThreaded;
     int failed = 0;
     for (int n = 0; n < runs; ++n) {
         for (const bool onThread : {false, true}) {
             MailDrop::Result r;
             double took = 0;
-            const double gap = gapWhile([&] {
+            const double gap = longestPauseWhile([&] {
                 took = msOf([&] {
                     r = onThread ? WorkThread::runWaitingFor([&] { return MailDrop::drop(place, QStringLiteral("Taro"), message); })
                                  : MailDrop::drop(place, QStringLiteral("Taro"), message);
@@ -225,10 +226,14 @@ int benchSend(const QString& folder, int runs, int recipientCount)
     for (int i = 0; i < recipientCount; ++i)
         recipients << QStringLiteral("User%1").arg(i, 3, 10, QChar(u'0'));
     QList<double> send, floor;
+    double pause = 0;
     int failed = 0;
     for (int n = 0; n < runs; ++n) {
         QList<MailDrop::Result> made;
-        send << msOf([&] { made = MailDrop::dropEach(place, recipients, message); });
+        // On a work thread as a send makes them, a 10 ms timer ticking here.
+        pause = std::max(pause, longestPauseWhile([&] {
+            send << msOf([&] { made = WorkThread::runWaitingFor([&] { return MailDrop::dropEach(place, recipients, message); }); });
+        }));
         for (const MailDrop::Result& r : made) {
             failed += r.ok() ? 0 : 1;
             ::unlink(QFile::encodeName(r.path).constData());
@@ -241,8 +246,9 @@ int benchSend(const QString& folder, int runs, int recipientCount)
             ::unlink(QFile::encodeName(Paths::join(floorPlace, r + QStringLiteral(".001"))).constData());
     }
     const double s = median(send), f = median(floor);
-    std::printf("send: folder=%s recipients=%d runs=%d failed=%d median_send_ms=%.1f median_floor_ms=%.1f ratio=%.2f (goal <= 2)\n",
-                qPrintable(place), recipientCount, runs, failed, s, f, s / f);
+    std::printf("send: folder=%s recipients=%d runs=%d failed=%d median_send_ms=%.1f median_floor_ms=%.1f ratio=%.2f (goal <= 2) "
+                "longest_pause_ms=%.0f\n",
+                qPrintable(place), recipientCount, runs, failed, s, f, s / f, pause);
     return failed ? 1 : 0;
 }
 

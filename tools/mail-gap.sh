@@ -2,7 +2,7 @@
 # Measures how long a file that a colleague puts into the mail place keeps the
 # recipient's window from its events: the real program in a demo office on a
 # private Xvfb, polling every 2 s; once its window is up, porlune-maildrv
-# forge puts KIND into the mail place (longline, bigfile, emptylines, or
+# forge puts KIND into the mail place (plain, longline, bigfile, emptylines, or
 # others:N for N drops of other people); after the wait the program is sent
 # SIGTERM. Prints "RESULT kind=… largest_gap_ms=… exit_after_term_ms=…"
 # (largest gap of a 10 ms timer on the window's thread, from GapWatch).
@@ -11,7 +11,7 @@
 # default the demo office's own.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?longline, bigfile, emptylines or others:N}
+kind=${1:?plain, longline, bigfile, emptylines or others:N}
 wait_s=${2:-20}
 bin=$here/build/bin
 program=${PORLUNE_PROGRAM:-$bin/Porlune} # another build to compare with

@@ -363,7 +363,7 @@ void frmMain::Form_Load()
 
     // 9. A board whose share is away gets the login once it is back.
     Ikifile_Login(m_ctx, true);
-    m_view->presence().beat();
+    m_view->beat();
     StartTrace::mark("login");
     if (m_unloaded || m_unloadPending)
         return;

@@ -117,6 +117,16 @@ void BoardView::reportOutages(const QList<ShareHealth::Place>& gone)
     }
 }
 
+void BoardView::beat()
+{
+    const BoardPresence::BeatPlan plan = m_presence.beatPlan();
+    BoardState& board = m_ctx.board();
+    WorkThread::runWaitingFor([&] {
+        QMutexLocker lock(board.workLock.get());
+        m_presence.beat(plan);
+    });
+}
+
 void BoardView::switchGroup()
 {
     take(false);
@@ -137,13 +147,8 @@ void BoardView::take(bool beat)
     if (!board.usable(path)) {
         // A path of the board list this copy does not use: nothing there is
         // looked at, not even its heartbeats; the board choice says why.
-        if (beat) {
-            const BoardPresence::BeatPlan plan = m_presence.beatPlan();
-            WorkThread::runWaitingFor([&] {
-                QMutexLocker lock(board.workLock.get());
-                m_presence.beat(plan);
-            });
-        }
+        if (beat)
+            this->beat();
         board.rows.clear();
         board.entries[std::size_t(index)].rowCount = 0;
         m_grid.setRowCount(0);

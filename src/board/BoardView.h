@@ -53,6 +53,9 @@ public:
     bool switching() const { return m_switches > 0; }
 
     BoardPresence& presence() { return m_presence; }
+    // This copy's heartbeat on every board it is logged in to, written on a
+    // work thread (the window's events going on).
+    void beat();
     const BoardPresence& presence() const { return m_presence; }
 
     // Clean exit: the heartbeats go; an outage found later is not boxed.

@@ -11,8 +11,10 @@
 #include "platform/SharedClaim.h"
 #include "platform/TrayIcon.h"
 
+#include <QEventLoop>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -91,7 +93,14 @@ void MessagePoll::showInbox()
         m_windows.append(w);
         if (Mailbox::moveNoReplace(inboxPath, Paths::join(tmp, QStringLiteral("TMP") + name)) != 0)
             w->setFilePath(inboxPath);
-        SharedClaim::waitLettingEventsRun(100);
+        // A moment between two windows in which the window's other work (its
+        // timers, its painting) goes on; the user's input waits for it.
+        SharedClaim::waitLettingEventsRun(0);
+        QEventLoop moment;
+        QTimer::singleShot(100, &moment, &QEventLoop::quit);
+        moment.exec(QEventLoop::ExcludeUserInputEvents);
+        if (m_unloaded)
+            return; // the program is ending: no more windows
     }
 }
 
@@ -115,6 +124,7 @@ bool MessagePoll::messageOpen() const
 
 void MessagePoll::unloadWindows()
 {
+    m_unloaded = true;
     for (frmMessage* w : windows())
         w->unloadQuietly();
 }

@@ -58,4 +58,5 @@ private:
     QThread* m_fetch = nullptr;
     bool m_showAfterFetch = false;
     bool m_showing = false;
+    bool m_unloaded = false; // the program is ending
 };

@@ -127,6 +127,29 @@ private Q_SLOTS:
                               QStringLiteral(">このメッセージは読めません")}));
     }
 
+    void theWindowsTimersRunBetweenTwoMessageWindows()
+    {
+        // The moment between two message windows lets the window's timers
+        // run (the user's input waits); it is not a sleep of the window's thread.
+        QTemporaryDir mail;
+        Person a(QStringLiteral("Taro"), mail.path());
+        Person b(QStringLiteral("Hanako"), mail.path());
+        a.send(QStringLiteral("Hanako"), QStringLiteral("一通目"), false, false);
+        a.send(QStringLiteral("Hanako"), QStringLiteral("二通目"), false, false);
+        QVERIFY(waitForMessagePoll(*b.main));
+        int ticksBetween = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (b.main->messageWindows().size() == 1)
+                ++ticksBetween;
+        });
+        tick.start(5);
+        QVERIFY(pollMessages(*b.main));
+        tick.stop();
+        QCOMPARE(b.main->messageWindows().size(), 2);
+        QVERIFY2(ticksBetween >= 3, qPrintable(QString::number(ticksBetween)));
+    }
+
     void messagesOpenAtExitComeBackAtTheNextStart()
     {
         QTemporaryDir mail;

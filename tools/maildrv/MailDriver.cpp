@@ -7,7 +7,7 @@
 //   porlune-maildrv check --folder DIR --name NAME --count N --senders A,B,...
 //   porlune-maildrv forge --place DIR --to NAME --kind K [--count N]
 //       puts what a colleague could into the mail place, for measuring the
-//       recipient: K is longline (one message with a line of 240,000
+//       recipient: K is plain (one ordinary message of two lines), longline (one message with a line of 240,000
 //       characters), hugeline (a line of a million), bigfile (a 4 MB message file), emptylines (250,000 empty
 //       lines), or others (N drops for other people, "Other<i>.001")
 //
@@ -161,7 +161,9 @@ int runForge(const QString& place, const QString& to, const QString& kind, int c
         std::printf("forged=%d\n", count);
         return 0;
     }
-    if (kind == u"longline")
+    if (kind == u"plain")
+        m.setText(QStringLiteral("15時からの会議は第2会議室に変わりました。\r\n資料は共有フォルダにあります。"));
+    else if (kind == u"longline")
         m.setText(QString(240000, u'あ'));
     else if (kind == u"hugeline")
         m.setText(QString(1000000, u'a'));
