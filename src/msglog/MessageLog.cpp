@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
+#include "platform/WorkThread.h"
 #include "core/AppContext.h"
 #include "core/SharedRoutines.h"
 
@@ -596,45 +597,66 @@ QStringList receivedRecord(const QString& sender, const QString& sendDateTime, c
 bool appendRecord(AppContext& ctx, const QStringList& lines, const QString& procedure)
 {
     const QString path = ctx.settings().text(32);
-    if (FileExists(path) == 0) {
+    // The log may lie on a distant share: it is looked at, claimed and written
+    // on a work thread, the window's events going on; boxes come after.
+    struct Outcome {
+        bool missing = false;
+        int error = 0;
+        FileErrorKind kind = FileErrorKind::Write;
+    };
+    const Outcome out = WorkThread::runWaitingFor([&] {
+        Outcome o;
+        if (FileExists(path) == 0) {
+            o.missing = true;
+            return o;
+        }
+        // The viewer rewrites the log whole under this claim; appending under it
+        // too means a rewrite never drops a record appended meanwhile.
+        SharedClaim claim(SharedClaim::lockPathFor(path));
+        if (const int err = claim.acquire()) {
+            // A share with no room left refuses the claim folder already.
+            o.error = err;
+            o.kind = fileErrorKindOf(err, true);
+            return o;
+        }
+        const bool locked = isLocked(path);
+        QByteArray bytes;
+        for (const QString& line : lines) {
+            bytes += Sjis::encode(locked ? Text_Scramble(line, 1) : line);
+            bytes += "\r\n";
+        }
+        const qint64 sizeBefore = Fs::length(path);
+        // A log whose last line has no line break (an editor dropped it, or a
+        // write was cut short) would swallow the first appended line: a separator
+        // there would stop ending its record. End that line first.
+        if (sizeBefore > 0) {
+            QFile f(path);
+            char last = '\n';
+            if (f.open(QIODevice::ReadOnly) && f.seek(sizeBefore - 1) && f.getChar(&last) && last != '\n')
+                bytes.prepend(last == '\r' ? "\n" : "\r\n");
+        }
+        bool failedOpening = false;
+        if (const int err = Fs::appendBytes(path, bytes, &failedOpening)) {
+            // Half a record would end in the next one's separator: take it back.
+            if (sizeBefore >= 0)
+                Fs::truncate(path, sizeBefore);
+            o.error = err;
+            o.kind = fileErrorKindOf(err, failedOpening);
+            return o;
+        }
+        SharedClaim::sweepLeftovers(path);
+        return o;
+    });
+    if (out.missing) {
         ctx.msgBox().stop(QStringLiteral("ログを書き込むファイルが見つかりません\n"
                                          "[ファイル]-[個別ファイルの場所の設定]を確認してください"),
                           QStringLiteral("ファイルが見つかりません"));
         return false;
     }
-    // The viewer rewrites the log whole under this claim; appending under it
-    // too means a rewrite never drops a record appended meanwhile.
-    SharedClaim claim(SharedClaim::lockPathFor(path));
-    if (const int err = claim.acquire()) {
-        // A share with no room left refuses the claim folder already.
-        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, true), err);
+    if (out.error) {
+        reportFileError(ctx.msgBox(), procedure, path, out.kind, out.error);
         return false;
     }
-    const bool locked = isLocked(path);
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += Sjis::encode(locked ? Text_Scramble(line, 1) : line);
-        bytes += "\r\n";
-    }
-    const qint64 sizeBefore = Fs::length(path);
-    // A log whose last line has no line break (an editor dropped it, or a
-    // write was cut short) would swallow the first appended line: a separator
-    // there would stop ending its record. End that line first.
-    if (sizeBefore > 0) {
-        QFile f(path);
-        char last = '\n';
-        if (f.open(QIODevice::ReadOnly) && f.seek(sizeBefore - 1) && f.getChar(&last) && last != '\n')
-            bytes.prepend(last == '\r' ? "\n" : "\r\n");
-    }
-    bool failedOpening = false;
-    if (const int err = Fs::appendBytes(path, bytes, &failedOpening)) {
-        // Half a record would end in the next one's separator: take it back.
-        if (sizeBefore >= 0)
-            Fs::truncate(path, sizeBefore);
-        reportFileError(ctx.msgBox(), procedure, path, fileErrorKindOf(err, failedOpening), err);
-        return false;
-    }
-    SharedClaim::sweepLeftovers(path);
     return true;
 }
 

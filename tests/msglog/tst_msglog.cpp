@@ -1,6 +1,7 @@
 #include "common/TextScramble.h"
 #include "msglog/MessageLog.h"
 #include "platform/FileOps.h"
+#include "platform/SharedClaim.h"
 #include "platform/TextCodec.h"
 #include "board/WhereaboutsLists.h"
 #include "support/SharedPlace.h"
@@ -8,6 +9,9 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QTimer>
+
+#include <memory>
 
 using namespace MessageLog;
 
@@ -169,6 +173,31 @@ class TestMessageLogWriter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void appendWaitsOffTheWindowThread()
+    {
+        // Another copy holds the log's claim for a while: the append waits for
+        // it without holding the window's timers (its own waits sleep).
+        TestUser u;
+        u.loadSettings();
+        const QString path = u.ctx().settings().text(32);
+        QCOMPARE(Fs::writeBytes(path, QByteArray()), 0);
+        auto other = std::make_unique<SharedClaim>(SharedClaim::lockPathFor(path));
+        QCOMPARE(other->acquire(), 0);
+        QTimer::singleShot(300, [&] { other.reset(); });
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(5);
+        QVERIFY(appendRecord(u.ctx(), receivedRecord(QStringLiteral("花子"), QStringLiteral("2006/06/14 09:06:00"),
+                                                     QStringLiteral("はい"), QStringLiteral("山田")),
+                             QStringLiteral("(frmMessage_cmdClose_Click")));
+        tick.stop();
+        QVERIFY(!other);
+        QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+        QCOMPARE(parse(Fs::readBytes(path)).records.size(), 1);
+        QVERIFY(u.box().shown().isEmpty());
+    }
+
     void recordsAreWrittenByteExact()
     {
         TestUser u;
