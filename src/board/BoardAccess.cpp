@@ -15,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QFileInfo>
 #include <QScopeGuard>
 

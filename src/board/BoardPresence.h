@@ -53,7 +53,6 @@ public:
     // Returns the places that have just become unreachable (each reported
     // once, until it comes back).
     QList<ShareHealth::Place> boardRead(const LookPlan& plan);
-    QList<ShareHealth::Place> boardRead(const QString& path) { return boardRead(lookPlan(path)); }
 
     struct RowMark {
         bool stale = false;

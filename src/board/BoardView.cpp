@@ -10,13 +10,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <optional>
-
 #include <algorithm>
+#include <optional>
 
 BoardView::BoardView(AppContext& ctx, QComboBox& groups, BoardGrid& grid, QLabel& status, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_groups(groups), m_grid(grid), m_status(status), m_presence(ctx)

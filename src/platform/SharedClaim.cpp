@@ -511,6 +511,11 @@ int nextStep(int step, qint64 waitedMs)
     return waitedMs > 1000 ? 30 : std::min(step * 2, 80);
 }
 
+int jittered(int step)
+{
+    return step / 2 + int(QRandomGenerator::global()->bounded(step / 2 + 1));
+}
+
 } // namespace
 
 int SharedClaim::acquire()
@@ -564,7 +569,7 @@ int SharedClaim::acquire()
                 break;
             }
         }
-        pause(step / 2 + int(QRandomGenerator::global()->bounded(step / 2 + 1)));
+        pause(jittered(step));
         step = nextStep(step, total.elapsed());
     }
 }
@@ -595,7 +600,7 @@ bool SharedClaim::glanceUntilGoneOrAged(const QElapsedTimer& total, int& step) c
         } else if (same.elapsed() >= kYoungMs) {
             return false;
         }
-        pause(step / 2 + int(QRandomGenerator::global()->bounded(step / 2 + 1)));
+        pause(jittered(step));
         step = nextStep(step, total.elapsed());
     }
     return false;
