@@ -613,7 +613,7 @@ void TestBoardAccess::cycleWaitsOffTheWindowThread()
     held.start();
     u->ctx().board().waits.pause = [&](int) {
         waitedOn.append(QThread::currentThread());
-        QThread::msleep(20);
+        QThread::msleep(2); // on the window's thread: brief, its timers run between two
         if (held.elapsed() > 300)
             other.reset();
     };
