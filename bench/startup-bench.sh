@@ -18,20 +18,10 @@ if [ -n "$share" ]; then
     mkdir -p "$sub"
     trap 'cleanup; rm -rf "$sub"' EXIT
     banlist=$(QT_QPA_PLATFORM=offscreen "$bin/bench_refresh" --make-office "$sub" 50 20 2>/dev/null)
-    # Records of 128 bytes at the setting's place (number, length, Shift-JIS
-    # value): 19 the board list, 23/24 every board logged in and shown, 26
+    # Settings: 19 the board list, 23/24 every board logged in and shown, 26
     # the user (the first board's first row), 29 the mail place.
-    python3 - "$folder/Porlune.INI" "$banlist" "$sub/mail" <<'PY'
-import struct, sys
-path, banlist, mail = sys.argv[1], sys.argv[2], sys.argv[3]
-data = bytearray(open(path, "rb").read())
-values = {19: banlist, 23: "2" + "1" * 19, 24: "2" + "1" * 19, 26: "社員01", 29: mail}
-for number, text in values.items():
-    value = text.encode("shift_jis")
-    rec = struct.pack("<hh", number, len(value)) + value
-    data[(number - 1) * 128:number * 128] = rec + b"\0" * (128 - len(rec))
-open(path, "wb").write(bytes(data))
-PY
+    python3 tools/ini-set.py "$folder/Porlune.INI" "19=$banlist" 23=21111111111111111111 \
+        24=21111111111111111111 26=社員01 "29=$sub/mail"
     office="20 boards of 50 rows in $sub"
     "$bin/bench_start_watch" "Porlune Ver" 30000 "$folder/Porlune" >/dev/null
 fi

@@ -41,17 +41,8 @@ if [ -n "${3:-}" ]; then
     place=$3/mailgap-$$
     mkdir -p "$place" || exit 1
 fi
-# Setting 37 (poll every n seconds) = 2, setting 29 = the mail place: records
-# of 128 bytes at the setting's place (number, length, Shift-JIS value).
-python3 - "$folder/Porlune.INI" "$place" <<'PY' || exit 1
-import struct, sys
-path, place = sys.argv[1], sys.argv[2].encode("shift_jis")
-data = bytearray(open(path, "rb").read())
-for number, value in ((37, b"2"), (29, place)):
-    rec = struct.pack("<hh", number, len(value)) + value
-    data[(number - 1) * 128:number * 128] = rec + b"\0" * (128 - len(rec))
-open(path, "wb").write(bytes(data))
-PY
+# Setting 37 (poll every n seconds) = 2, setting 29 = the mail place.
+python3 "$here/tools/ini-set.py" "$folder/Porlune.INI" 37=2 "29=$place" || exit 1
 report=$work/gap.txt
 PORLUNE_GAP_REPORT=$report ${PORLUNE_WRAP:-} "$folder/Porlune" >"$work/out.txt" 2>&1 &
 ppid_=$!

@@ -45,20 +45,10 @@ folder=$work/office
 "$here/build/tools/porlune-demo" "$folder" >/dev/null || exit 1
 install -m 755 "$program" "$folder/Porlune"
 install -m 644 "$here"/data/Porlune.HLP "$here"/data/nani*.dat "$folder/"
-# Records of 128 bytes at the setting's place (number, length, Shift-JIS
-# value): 19 the board list, 23/24 logged in and shown on board 1, 26 the
+# Settings: 19 the board list, 23/24 logged in and shown on board 1, 26 the
 # user (the board's first row), 29 the mail place, 41 the refresh (1 = every 2 s).
-python3 - "$folder/Porlune.INI" "$banlist" "$share/$sub/mail" <<'PY' || exit 1
-import struct, sys
-path, banlist, mail = sys.argv[1], sys.argv[2], sys.argv[3]
-data = bytearray(open(path, "rb").read())
-values = {19: banlist, 23: "2" + "1" * 19, 24: "2" + "1" * 19, 26: "社員01", 29: mail, 41: "1"}
-for number, text in values.items():
-    value = text.encode("shift_jis")
-    rec = struct.pack("<hh", number, len(value)) + value
-    data[(number - 1) * 128:number * 128] = rec + b"\0" * (128 - len(rec))
-open(path, "wb").write(bytes(data))
-PY
+python3 "$here/tools/ini-set.py" "$folder/Porlune.INI" "19=$banlist" 23=21111111111111111111 \
+    24=21111111111111111111 26=社員01 "29=$share/$sub/mail" 41=1 || exit 1
 for i in $(seq 2 "$copies"); do
     QT_QPA_PLATFORM=offscreen "$bin/bench_refresh" --peer "$share2/$sub/soumu.iki" "$(printf '社員%02d' "$i")" >/dev/null 2>&1 &
     peers+=($!)
